@@ -1,0 +1,144 @@
+#include "widget.h"
+
+#include "temperature.h"
+#include "ui_widget.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+Widget::Widget(QWidget *parent, const QString &netDevPath)
+    : QWidget(parent), ui(new Ui_Widget), iconSize(-1, -1), netDevPath(netDevPath)
+{
+    ui->setupUi(this);
+    Init();
+    ui->label_down->setMinimumHeight(18);
+    ui->label_up->setMinimumHeight(18);
+    // The top layout's size constraint replaces this with its own limits once it is activated.
+    setMaximumHeight(10);
+}
+
+Widget::~Widget()
+{
+    delete ui;
+}
+
+void Widget::Init()
+{
+    changeIconMultiple(3);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QRect desktop = QApplication::desktop()->geometry();
+    move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
+
+    speedTimer = new QTimer(this);
+    temperature = new Temperature(this);
+    ui->horizontalLayout_2->insertWidget(0, temperature);
+    speedTimer->start(speedIntervalMs);
+    meter.reset(TrafficCounter::read(netDevPath));
+    sinceSample.start();
+    connect(speedTimer, &QTimer::timeout, this, [this] { refreshSpeed(sinceSample.restart()); });
+}
+
+void Widget::setTemperatureStatus(bool visible)
+{
+    temperature->setVisible(visible);
+}
+
+void Widget::changeIconMultiple(int divisor)
+{
+    if (divisor < 1)
+        return;
+    const QPixmap upload(QStringLiteral(":/icon/上传"));
+    const QPixmap download(QStringLiteral(":/icon/下载"));
+    iconSize = iconSizeFor(height(), divisor);
+    ui->label->setFixedSize(iconSize);
+    ui->label_2->setFixedSize(iconSize);
+    ui->label->setScaledContents(true);
+    ui->label_2->setScaledContents(true);
+    ui->label->setPixmap(upload);
+    ui->label_2->setPixmap(download);
+}
+
+void Widget::refreshSpeed(qint64 elapsedMs)
+{
+    const SpeedMeter::Rates rates = meter.update(TrafficCounter::read(netDevPath), elapsedMs);
+    ui->label_up->setText(getFormatSpeed(rates.upload));
+    ui->label_down->setText(getFormatSpeed(rates.download));
+}
+
+QString Widget::getFormatSpeed(unsigned long long byteCount)
+{
+    // The unit follows the truncated kilobyte count; the number shown is rounded afterwards,
+    // so the M/s branch can show 1024.
+    const auto kilobytes = static_cast<unsigned long long>(static_cast<double>(byteCount) / 1024);
+    double value = static_cast<double>(kilobytes);
+    QString unit;
+    if (kilobytes <= 1023) {
+        unit = QStringLiteral(" K/s");
+    } else if (kilobytes <= 1048575) {
+        value /= 1024;
+        unit = QStringLiteral(" M/s");
+    } else {
+        value = value / 1024 / 1024;
+        unit = QStringLiteral(" G/s");
+    }
+    return QString::number(value, 'f', 0) + unit + QLatin1Char('\t');
+}
+
+int Widget::pointSizeFor(int height)
+{
+    switch (height) {
+    case 36:
+    case 45:
+        return 8;
+    case 54:
+        return 10;
+    case 57:
+        return 12;
+    case 72:
+        return 13;
+    default:
+        return 9;
+    }
+}
+
+QSize Widget::iconSizeFor(int height, int divisor)
+{
+    return QSize(height / (divisor + 1), height / divisor);
+}
+
+void Widget::mousePressEvent(QMouseEvent *event)
+{
+    mousePressed = true;
+    pressPos = event->pos();
+}
+
+void Widget::mouseReleaseEvent(QMouseEvent *)
+{
+    mousePressed = false;
+}
+
+void Widget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!mousePressed)
+        return;
+    // move() takes a child's position in its parent's coordinates, a window's on the screen.
+    const QPoint target = parentWidget() ? parentWidget()->mapFromGlobal(event->globalPos())
+                                         : event->globalPos();
+    move(target - pressPos);
+}
+
+void Widget::resizeEvent(QResizeEvent *event)
+{
+    QFont font;
+    font.setPointSize(pointSizeFor(event->size().height()));
+    ui->label_down->setFont(font);
+    ui->label_up->setFont(font);
+}
+
+void Widget::contextMenuEvent(QContextMenuEvent *)
+{
+    // The dock offers the item's menu; nothing is shown here.
+}

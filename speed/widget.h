@@ -1,0 +1,69 @@
+#pragma once
+
+#include "speedmeter.h"
+#include "trafficcounter.h"
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+class QTimer;
+class Temperature;
+class Ui_Widget;
+
+/// The dock item: the temperature gauge, the upload and download arrows, and the live upload
+/// and download rates, refreshed every 1500 ms.
+class Widget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int speedIntervalMs = 1500;
+
+    explicit Widget(QWidget *parent = nullptr,
+                    const QString &netDevPath = TrafficCounter::defaultPath());
+    ~Widget() override;
+
+    /// Shows or hides the temperature gauge; it keeps refreshing while hidden.
+    void setTemperatureStatus(bool visible);
+
+    /// Reloads both arrow icons and sizes them to the current height: width h / (n + 1),
+    /// height h / n. A divisor below 1 changes nothing.
+    void changeIconMultiple(int divisor);
+
+    /// Samples the counters and shows the rates of the `elapsedMs` since the previous sample.
+    void refreshSpeed(qint64 elapsedMs);
+
+    /// The rate text for a byte count per second: a whole number, " K/s", " M/s" or " G/s"
+    /// (powers of 1024), and a tab.
+    static QString getFormatSpeed(unsigned long long byteCount);
+
+    /// The rate labels' point size for a widget of `height` pixels.
+    static int pointSizeFor(int height);
+
+    /// The icon labels' size for a widget of `height` pixels and a divisor of at least 1.
+    static QSize iconSizeFor(int height, int divisor);
+
+    Temperature *temperatureGauge() const { return temperature; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void Init();
+
+    Ui_Widget *ui;
+    QSize iconSize;
+    bool mousePressed = false;
+    QPoint pressPos;
+    QTimer *speedTimer = nullptr;
+    Temperature *temperature = nullptr;
+    SpeedMeter meter;
+    QElapsedTimer sinceSample;
+    const QString netDevPath;
+};

@@ -1,0 +1,68 @@
+#include "temperature.h"
+
+#include <dcircleprogress.h>
+
+#include <QFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using Dtk::Widget::DCircleProgress;
+
+Temperature::Temperature(QWidget *parent, const QString &path) : QWidget(parent), path(path)
+{
+    Init();
+}
+
+void Temperature::Init()
+{
+    InitUi();
+    progress->setBackgroundColor(QColor(248, 248, 248, 255));
+    reflashTemperature();
+    refreshTimer = new QTimer(this);
+    refreshTimer->start(refreshIntervalMs);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { reflashTemperature(); });
+}
+
+void Temperature::InitUi()
+{
+    progress = new DCircleProgress(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(progress);
+    // Still in the constructor: this is a new child widget's initial height, 30 pixels.
+    progress->setFixedSize(height(), height());
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void Temperature::reflashTemperature()
+{
+    // One reading for colour, text and value, so that the three always agree.
+    const unsigned int degrees = getCpuTemperature(path);
+    progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
+    progress->setText(text(degrees));
+    progress->setValue(static_cast<int>(degrees));
+}
+
+unsigned int Temperature::getCpuTemperature(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return parse(file.readAll());
+}
+
+unsigned int Temperature::parse(const QByteArray &text)
+{
+    const int nul = text.indexOf('\0');
+    bool ok = false;
+    const int millidegrees = QString::fromUtf8(nul < 0 ? text : text.left(nul)).toInt(&ok, 10);
+    // The kernel's value is signed; a reading below zero shows as 0.
+    if (!ok || millidegrees < 0)
+        return 0;
+    return static_cast<unsigned int>(millidegrees) / 1000;
+}
+
+QString Temperature::text(unsigned int degrees)
+{
+    return QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees, 10)
+            + QStringLiteral("℃");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+class QTimer;
+
+namespace Dtk {
+namespace Widget {
+class DCircleProgress;
+}
+} // namespace Dtk
+
+/// The CPU temperature of thermal zone 0 in a circular gauge: green below 75 °C, red from
+/// 75 °C. Reads the kernel file at construction and then every 2000 ms.
+class Temperature : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static QString defaultPath()
+    {
+        return QStringLiteral("/sys/class/thermal/thermal_zone0/temp");
+    }
+    static constexpr unsigned int redFrom = 75;
+    static constexpr int refreshIntervalMs = 2000;
+
+    explicit Temperature(QWidget *parent = nullptr, const QString &path = defaultPath());
+
+    /// Whole degrees Celsius read from `path`; 0 when it cannot be read or holds no number.
+    static unsigned int getCpuTemperature(const QString &path = defaultPath());
+
+    /// Whole degrees Celsius from the file's text of millidegrees; 0 for anything but a
+    /// non-negative whole number that fits a signed 32-bit integer.
+    static unsigned int parse(const QByteArray &text);
+
+    /// The rich text shown in the circle for `degrees`.
+    static QString text(unsigned int degrees);
+
+    void reflashTemperature();
+
+    Dtk::Widget::DCircleProgress *circle() const { return progress; }
+
+private:
+    void Init();
+    void InitUi();
+
+    Dtk::Widget::DCircleProgress *progress = nullptr;
+    QTimer *refreshTimer = nullptr;
+    const QString path;
+};
