@@ -42,11 +42,12 @@ QImage drawUpload()
     painter.setPen(QPen(outline, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     // The segment ends lie 31 pixels (radius plus half the stroke) inside the shape's box,
-    // x 19 to 181 and y 29 to 147; the upper ends cross over the axis x = 100 by 6 pixels.
+    // pixels x 19 to 181 and y 29 to 147, whose middle column 100 is centred on x = 100.5.
+    // The upper ends cross over that axis by 6 pixels.
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(capsule(QPointF(50, 116), QPointF(106, 60)));
+    painter.drawPath(capsule(QPointF(50.5, 116.5), QPointF(106.5, 60.5)));
     painter.setBrush(fill);
-    painter.drawPath(capsule(QPointF(94, 60), QPointF(150, 116)));
+    painter.drawPath(capsule(QPointF(94.5, 60.5), QPointF(150.5, 116.5)));
     return image;
 }
 

@@ -1,0 +1,133 @@
+#include "temperature.h"
+
+#include <dcircleprogress.h>
+
+#include <QLayout>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
+{
+    const QString path = dir.filePath(QStringLiteral("temp"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class TestTemperature : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gauge_data();
+    void gauge();
+    void missingFile();
+    void looks();
+    void refreshesEveryTwoSeconds();
+};
+
+void TestTemperature::gauge_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<unsigned int>("degrees");
+
+    QTest::newRow("45000") << QByteArray("45000\n") << 45u;
+    QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45u;
+    QTest::newRow("74999-green") << QByteArray("74999\n") << 74u;
+    QTest::newRow("75000-red") << QByteArray("75000\n") << 75u;
+    QTest::newRow("100000") << QByteArray("100000\n") << 100u;
+    QTest::newRow("999") << QByteArray("999\n") << 0u;
+    QTest::newRow("0") << QByteArray("0\n") << 0u;
+    QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45u;
+    QTest::newRow("nul-ends-text") << QByteArray("52000\0" "99", 8) << 52u;
+    QTest::newRow("decimal-point") << QByteArray("45.5\n") << 0u;
+    QTest::newRow("letters") << QByteArray("hot\n") << 0u;
+    QTest::newRow("empty") << QByteArray() << 0u;
+    QTest::newRow("beyond-32-bits") << QByteArray("2147483648\n") << 0u;
+    QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << 2147483u;
+    QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0u;
+    QTest::newRow("negative-small") << QByteArray("-1\n") << 0u;
+}
+
+void TestTemperature::gauge()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(unsigned int, degrees);
+
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, content));
+    const Dtk::Widget::DCircleProgress *circle = gauge.circle();
+
+    QCOMPARE(Temperature::parse(content), degrees);
+    QCOMPARE(circle->text(),
+             QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees)
+                     + QStringLiteral("℃"));
+    QCOMPARE(circle->chunkColor(), degrees < 75 ? QColor(Qt::green) : QColor(Qt::red));
+    QCOMPARE(circle->value(), static_cast<int>(degrees));
+}
+
+void TestTemperature::missingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing"));
+    QCOMPARE(Temperature::getCpuTemperature(path), 0u);
+
+    QWidget parent;
+    Temperature gauge(&parent, path);
+    QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>0℃"));
+    QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::green));
+    QCOMPARE(gauge.circle()->value(), 0);
+}
+
+void TestTemperature::looks()
+{
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, "45000\n"));
+    QCOMPARE(gauge.circle()->parent(), &gauge);
+    QCOMPARE(gauge.circle()->size(), QSize(30, 30));
+    QCOMPARE(gauge.circle()->minimumSize(), QSize(30, 30));
+    QCOMPARE(gauge.circle()->maximumSize(), QSize(30, 30));
+    QCOMPARE(gauge.circle()->backgroundColor(), QColor(248, 248, 248, 255));
+    QCOMPARE(gauge.layout()->contentsMargins(), QMargins());
+    QCOMPARE(gauge.layout()->count(), 1);
+
+    // A later resize leaves the circle alone.
+    gauge.resize(200, 120);
+    parent.show();
+    QCOMPARE(gauge.circle()->size(), QSize(30, 30));
+}
+
+void TestTemperature::refreshesEveryTwoSeconds()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "45000\n");
+    QPointer<QTimer> timer;
+    {
+        QWidget parent;
+        Temperature gauge(&parent, path);
+        timer = gauge.findChild<QTimer *>();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 2000);
+        QVERIFY(!timer->isSingleShot());
+
+        writeFile(dir, "80000\n");
+        gauge.hide();
+        QMetaObject::invokeMethod(timer, "timeout"); // a hidden gauge still refreshes
+        QCOMPARE(gauge.circle()->value(), 80);
+        QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::red));
+    }
+    QVERIFY(!timer); // went with the gauge
+}
+
+QTEST_MAIN(TestTemperature)
+#include "tst_temperature.moc"

@@ -1,0 +1,333 @@
+#include "temperature.h"
+#include "widget.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray netDev(unsigned long long download, unsigned long long upload)
+{
+    return "Inter-|   Receive                                                |  Transmit\n"
+           " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets\n"
+           "    lo:    5000      29    0    0    0     0          0         0     5000      29\n"
+           "  eth0: "
+            + QByteArray::number(download) + " 1 0 0 0 0 0 0 " + QByteArray::number(upload)
+            + " 1 0 0 0 0 0 0\n";
+}
+
+// A widget reading its counters from a file the test writes.
+struct Fixture
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dev"));
+
+    void write(const QByteArray &text) const
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+    }
+};
+
+QLabel *label(const Widget &widget, const char *name)
+{
+    return widget.findChild<QLabel *>(QLatin1String(name));
+}
+
+template<typename Layout>
+Layout *layout(const Widget &widget, const char *name)
+{
+    return widget.findChild<Layout *>(QLatin1String(name));
+}
+
+void sendMouse(Widget &widget, QEvent::Type type, QPoint pos, QPoint globalPos)
+{
+    QMouseEvent event(type, pos, globalPos, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+class TestWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formatSpeed_data();
+    void formatSpeed();
+    void form();
+    void construction();
+    void pointSizeByHeight_data();
+    void pointSizeByHeight();
+    void iconSizeByHeight_data();
+    void iconSizeByHeight();
+    void iconDivisorBelowOne();
+    void drag();
+    void dragInsideParent();
+    void temperatureStatus();
+    void speedTick();
+};
+
+void TestWidget::formatSpeed_data()
+{
+    QTest::addColumn<unsigned long long>("byteCount");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << 0ULL << "0 K/s";
+    QTest::newRow("1023") << 1023ULL << "0 K/s";
+    QTest::newRow("1024") << 1024ULL << "1 K/s";
+    QTest::newRow("2047") << 2047ULL << "1 K/s";
+    QTest::newRow("1048575") << 1048575ULL << "1023 K/s";
+    QTest::newRow("1048576") << 1048576ULL << "1 M/s";
+    QTest::newRow("1572863") << 1572863ULL << "1 M/s";
+    QTest::newRow("1572864") << 1572864ULL << "2 M/s";
+    QTest::newRow("1073216512") << 1073216512ULL << "1023 M/s";
+    QTest::newRow("1073217536") << 1073217536ULL << "1024 M/s";
+    QTest::newRow("1073741823") << 1073741823ULL << "1024 M/s";
+    QTest::newRow("1073741824") << 1073741824ULL << "1 G/s";
+    QTest::newRow("1610612735") << 1610612735ULL << "1 G/s";
+    QTest::newRow("1610612736") << 1610612736ULL << "2 G/s";
+    QTest::newRow("10737418240") << 10737418240ULL << "10 G/s";
+    QTest::newRow("2^64-1") << 18446744073709551615ULL << "17179869184 G/s";
+}
+
+void TestWidget::formatSpeed()
+{
+    QFETCH(unsigned long long, byteCount);
+    QFETCH(QString, text);
+    QCOMPARE(Widget::getFormatSpeed(byteCount), text + QLatin1Char('\t'));
+}
+
+void TestWidget::form()
+{
+    Widget widget;
+    QCOMPARE(widget.objectName(), QStringLiteral("Widget"));
+    QCOMPARE(widget.windowTitle(), QStringLiteral("Tormel轻工具"));
+    QCOMPARE(widget.styleSheet(), QString());
+
+    auto *top = layout<QHBoxLayout>(widget, "horizontalLayout_2");
+    auto *row = layout<QHBoxLayout>(widget, "horizontalLayout");
+    auto *icons = layout<QVBoxLayout>(widget, "verticalLayout");
+    auto *rates = layout<QVBoxLayout>(widget, "verticalLayout_2");
+    QVERIFY(top && row && icons && rates);
+    QCOMPARE(widget.layout(), top);
+    QCOMPARE(top->spacing(), 0);
+    QCOMPARE(top->contentsMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(top->sizeConstraint(), QLayout::SetMinAndMaxSize);
+    QCOMPARE(row->spacing(), 2);
+    QCOMPARE(row->sizeConstraint(), QLayout::SetDefaultConstraint);
+    QCOMPARE(row->count(), 2);
+    QCOMPARE(row->itemAt(0)->layout(), icons);
+    QCOMPARE(row->itemAt(1)->layout(), rates);
+    QCOMPARE(row->stretch(0), 0);
+    QCOMPARE(row->stretch(1), 6);
+    QCOMPARE(icons->spacing(), 0);
+    QCOMPARE(rates->spacing(), 0);
+
+    // The gauge stands in front of the form's row.
+    QCOMPARE(top->count(), 2);
+    QCOMPARE(top->itemAt(0)->widget(), widget.temperatureGauge());
+    QCOMPARE(top->itemAt(1)->layout(), row);
+
+    QCOMPARE(icons->itemAt(0)->widget(), label(widget, "label"));
+    QCOMPARE(icons->itemAt(1)->widget(), label(widget, "label_2"));
+    QCOMPARE(rates->itemAt(0)->widget(), label(widget, "label_up"));
+    QCOMPARE(rates->itemAt(1)->widget(), label(widget, "label_down"));
+    for (const char *name : {"label", "label_2"}) {
+        QVERIFY(label(widget, name)->hasScaledContents());
+        QCOMPARE(label(widget, name)->text(), QString());
+    }
+    for (const char *name : {"label_up", "label_down"}) {
+        const QLabel *rate = label(widget, name);
+        QCOMPARE(rate->text(), QStringLiteral("0 KB/s"));
+        QCOMPARE(rate->alignment(), Qt::AlignCenter);
+        QCOMPARE(rate->textFormat(), Qt::AutoText);
+        QCOMPARE(rate->styleSheet(), QString());
+        QCOMPARE(rate->minimumHeight(), 18);
+        // The form's font, until the first resize event replaces it.
+        QCOMPARE(rate->font().family(), QStringLiteral("Noto Sans"));
+        QCOMPARE(rate->font().pointSize(), 8);
+        QCOMPARE(rate->font().weight(), int(QFont::Normal));
+    }
+}
+
+void TestWidget::construction()
+{
+    Widget widget;
+    QVERIFY(widget.testAttribute(Qt::WA_TranslucentBackground));
+    // The offscreen platform's desktop is 800 × 600 and the form 91 pixels wide.
+    QCOMPARE(widget.pos(), QPoint(800 - 91 - 200, 600 / 2 + 100));
+    QCOMPARE(label(widget, "label")->size(), QSize(11, 15));
+    QVERIFY(!label(widget, "label")->pixmap(Qt::ReturnByValue).isNull());
+
+    // Both timers belong to the widget and go with it.
+    const QList<QTimer *> timers = widget.findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 2);
+    QList<int> intervals;
+    for (const QTimer *timer : timers) {
+        QVERIFY(timer->isActive());
+        intervals << timer->interval();
+    }
+    std::sort(intervals.begin(), intervals.end());
+    QCOMPARE(intervals, (QList<int>{1500, 2000}));
+}
+
+void TestWidget::pointSizeByHeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("pointSize");
+    const QList<QPair<int, int>> table = {{36, 8},  {45, 8},  {46, 9},  {53, 9}, {54, 10},
+                                          {55, 9},  {57, 12}, {72, 13}, {73, 9}};
+    for (const auto &row : table)
+        QTest::addRow("%d", row.first) << row.first << row.second;
+}
+
+void TestWidget::pointSizeByHeight()
+{
+    QFETCH(int, height);
+    QFETCH(int, pointSize);
+
+    QCOMPARE(Widget::pointSizeFor(height), pointSize);
+    Widget widget;
+    const QString inherited = widget.font().family();
+    QResizeEvent event(QSize(91, height), widget.size());
+    QCoreApplication::sendEvent(&widget, &event);
+    for (const char *name : {"label_up", "label_down"}) {
+        QCOMPARE(label(widget, name)->font().pointSize(), pointSize);
+        QCOMPARE(label(widget, name)->font().family(), inherited);
+    }
+}
+
+void TestWidget::iconSizeByHeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("46") << 46 << QSize(11, 15);
+    QTest::newRow("36") << 36 << QSize(9, 12);
+    QTest::newRow("54") << 54 << QSize(13, 18);
+    QTest::newRow("72") << 72 << QSize(18, 24);
+    QTest::newRow("10") << 10 << QSize(2, 3);
+}
+
+void TestWidget::iconSizeByHeight()
+{
+    QFETCH(int, height);
+    QFETCH(QSize, size);
+
+    QCOMPARE(Widget::iconSizeFor(height, 3), size);
+    Widget widget;
+    widget.layout()->activate(); // lifts the 10-pixel cap set at construction
+    widget.setMinimumHeight(0);
+    widget.resize(widget.width(), height);
+    QCOMPARE(widget.height(), height);
+    widget.changeIconMultiple(3);
+    QCOMPARE(label(widget, "label")->size(), size);
+    QCOMPARE(label(widget, "label_2")->size(), size);
+}
+
+void TestWidget::iconDivisorBelowOne()
+{
+    Widget widget;
+    for (int divisor : {0, -1, -5}) {
+        widget.changeIconMultiple(divisor);
+        QCOMPARE(label(widget, "label")->size(), QSize(11, 15));
+        QCOMPARE(label(widget, "label_2")->size(), QSize(11, 15));
+    }
+}
+
+void TestWidget::drag()
+{
+    Widget widget;
+    const QPoint start = widget.pos();
+
+    sendMouse(widget, QEvent::MouseMove, QPoint(1, 1), QPoint(600, 300));
+    QCOMPARE(widget.pos(), start); // no press yet
+
+    sendMouse(widget, QEvent::MouseButtonPress, QPoint(10, 5), QPoint(0, 0));
+    sendMouse(widget, QEvent::MouseMove, QPoint(20, 20), QPoint(500, 300));
+    QCOMPARE(widget.pos(), QPoint(490, 295));
+
+    sendMouse(widget, QEvent::MouseButtonRelease, QPoint(20, 20), QPoint(500, 300));
+    sendMouse(widget, QEvent::MouseMove, QPoint(20, 20), QPoint(700, 100));
+    QCOMPARE(widget.pos(), QPoint(490, 295));
+}
+
+void TestWidget::dragInsideParent()
+{
+    QWidget window;
+    window.move(100, 50);
+    auto *widget = new Widget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+
+    sendMouse(*widget, QEvent::MouseButtonPress, QPoint(10, 5), QPoint(0, 0));
+    sendMouse(*widget, QEvent::MouseMove, QPoint(0, 0), origin + QPoint(40, 30));
+    QCOMPARE(widget->pos(), QPoint(30, 25));
+}
+
+void TestWidget::temperatureStatus()
+{
+    Widget widget;
+    widget.show();
+    widget.setTemperatureStatus(false);
+    QVERIFY(widget.temperatureGauge()->isHidden());
+    widget.setTemperatureStatus(true);
+    QVERIFY(widget.temperatureGauge()->isVisible());
+}
+
+void TestWidget::speedTick()
+{
+    Fixture counters;
+    counters.write(netDev(1000000, 2000000));
+    Widget widget(nullptr, counters.path);
+    QLabel *up = label(widget, "label_up");
+    QLabel *down = label(widget, "label_down");
+    QCOMPARE(up->text(), QStringLiteral("0 KB/s"));
+
+    counters.write(netDev(1000000, 2000000));
+    widget.refreshSpeed(1500);
+    QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
+    QCOMPARE(down->text(), QStringLiteral("0 K/s\t"));
+
+    // 150 000 bytes in 1500 ms are 100 000 bytes a second.
+    counters.write(netDev(1300000, 2150000));
+    widget.refreshSpeed(1500);
+    QCOMPARE(up->text(), Widget::getFormatSpeed(100000));
+    QCOMPARE(up->text(), QStringLiteral("97 K/s\t"));
+    QCOMPARE(down->text(), Widget::getFormatSpeed(200000));
+
+    // A late tick is scaled by the time that really passed.
+    counters.write(netDev(1300000, 2450000));
+    widget.refreshSpeed(3000);
+    QCOMPARE(up->text(), Widget::getFormatSpeed(100000));
+
+    // A falling total shows 0, never a wrapped-around value.
+    counters.write(netDev(1300000, 100));
+    widget.refreshSpeed(1500);
+    QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
+
+    // An unreadable file shows 0 on both; the next readable one is only the new baseline.
+    QVERIFY(QFile::remove(counters.path));
+    widget.refreshSpeed(1500);
+    QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
+    QCOMPARE(down->text(), QStringLiteral("0 K/s\t"));
+    counters.write(netDev(900000000000, 900000000000));
+    widget.refreshSpeed(1500);
+    QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
+    QCOMPARE(down->text(), QStringLiteral("0 K/s\t"));
+    counters.write(netDev(900000150000, 900000000000));
+    widget.refreshSpeed(1500);
+    QCOMPARE(down->text(), QStringLiteral("97 K/s\t"));
+}
+
+QTEST_MAIN(TestWidget)
+#include "tst_widget.moc"
