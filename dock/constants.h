@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMetaType>
+
+namespace Dock {
+
+/// How the dock lays out its items. The host publishes it as the application property
+/// "DisplayMode".
+enum DisplayMode : int {
+    Compact = 0,
+    Full = 1,
+};
+
+/// The screen edge the dock sits on.
+enum Position : int {
+    Top = 0,
+    Right = 1,
+    Bottom = 2,
+    Left = 3,
+};
+
+} // namespace Dock
+
+// Lets both travel in a QVariant, under the names "Dock::DisplayMode" and "Dock::Position".
+Q_DECLARE_METATYPE(Dock::DisplayMode)
+Q_DECLARE_METATYPE(Dock::Position)

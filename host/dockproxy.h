@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pluginproxyinterface.h"
+
+#include <functional>
+
+class Panel;
+class SettingsStore;
+
+/// The host's side of a plugin: its items go into the panel, its settings into the store.
+class DockProxy final : public PluginProxyInterface
+{
+public:
+    using Log = std::function<void(const QString &event)>;
+
+    DockProxy(Panel &panel, SettingsStore &settings, Log log = {});
+
+    void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
+    void refreshItem(PluginsItemInterface *plugin, const QString &itemKey) override;
+    void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override;
+    void holdDock(PluginsItemInterface *plugin, const QString &itemKey, bool held) override;
+    void refreshDockVisibility(PluginsItemInterface *plugin, const QString &itemKey) override;
+    void setAppletVisible(PluginsItemInterface *plugin, const QString &itemKey,
+                          bool visible) override;
+    void storeValue(PluginsItemInterface *plugin, const QString &key,
+                    const QVariant &value) override;
+    QVariant readValue(PluginsItemInterface *plugin, const QString &key,
+                       const QVariant &fallback) override;
+
+private:
+    Panel &panel;
+    SettingsStore &settings;
+    Log log;
+};

@@ -1,0 +1,177 @@
+// A stand-in for the Deepin dock: loads one dock plugin as the dock does and shows its items
+// in a panel window, so the plugin can be run and seen without that desktop.
+
+#include "dockproxy.h"
+#include "itemwatcher.h"
+#include "panel.h"
+#include "pluginloader.h"
+#include "pluginsiteminterface.h"
+#include "settingsstore.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMenu>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// The option's value as a whole number of at least `least`, or nothing after saying why.
+std::optional<int> number(const QCommandLineParser &parser, const QString &name, int least)
+{
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (ok && value >= least)
+        return value;
+    err() << "selvar-dock: --" << name << " takes a whole number of at least " << least
+          << ", not \"" << parser.value(name) << "\"" << Qt::endl;
+    return std::nullopt;
+}
+
+void setDisplayMode(PluginsItemInterface *plugin, int mode)
+{
+    qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(mode)));
+    plugin->displayModeChanged(Dock::DisplayMode(mode));
+}
+
+void showMenu(PluginsItemInterface *plugin, const QPoint &at)
+{
+    QMenu menu;
+    auto *modes = new QActionGroup(&menu);
+    const int current = qApp->property("DisplayMode").value<Dock::DisplayMode>();
+    const QList<QPair<QString, int>> choices = {{QStringLiteral("Compact display (mode 0)"), 0},
+                                                {QStringLiteral("Full display (mode 1)"), 1}};
+    for (const auto &choice : choices) {
+        QAction *action = menu.addAction(choice.first);
+        action->setCheckable(true);
+        action->setChecked(choice.second == current);
+        action->setActionGroup(modes);
+        QObject::connect(action, &QAction::triggered, [plugin, mode = choice.second] {
+            setDisplayMode(plugin, mode);
+        });
+    }
+    menu.addSeparator();
+    if (plugin->pluginIsAllowDisable()) {
+        const QString name = plugin->pluginDisplayName();
+        menu.addAction(plugin->pluginIsDisable() ? QStringLiteral("Switch %1 on").arg(name)
+                                                 : QStringLiteral("Switch %1 off").arg(name),
+                       [plugin] { plugin->pluginStateSwitched(); });
+    }
+    menu.addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    menu.exec(at);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // QGuiApplication would take "--plugin" as one of its own options (a generic input
+    // plugin), so that one never reaches it.
+    QStringList pluginOption;
+    std::vector<char *> qtArgv;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (i > 0 && arg == "--plugin" && i + 1 < argc) {
+            pluginOption << QString::fromLocal8Bit(argv[i]) << QString::fromLocal8Bit(argv[i + 1]);
+            ++i;
+        } else if (i > 0 && arg.startsWith("--plugin=")) {
+            pluginOption << QString::fromLocal8Bit(argv[i]);
+        } else {
+            qtArgv.push_back(argv[i]);
+        }
+    }
+    int qtArgc = static_cast<int>(qtArgv.size());
+    qtArgv.push_back(nullptr);
+    QApplication app(qtArgc, qtArgv.data());
+    QApplication::setApplicationName(QStringLiteral("selvar-dock"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+            QStringLiteral("Loads a Deepin dock plugin and shows its items in a panel, as the "
+                           "dock would.\nRight-click the panel to change the display mode, "
+                           "switch the plugin off and on, or quit."));
+    parser.addHelpOption();
+    parser.addOptions({
+            {QStringLiteral("plugin"), QStringLiteral("The plugin library to load."),
+             QStringLiteral("PATH"), QStringLiteral(SELVAR_PLUGIN_PATH)},
+            {QStringLiteral("display-mode"),
+             QStringLiteral("The dock's display mode: 0 compact, 1 full."), QStringLiteral("N"),
+             QStringLiteral("1")},
+            {QStringLiteral("height"), QStringLiteral("The panel's height in pixels."),
+             QStringLiteral("PX"), QStringLiteral("46")},
+            {QStringLiteral("settings"), QStringLiteral("The plugins' settings file."),
+             QStringLiteral("FILE"), SettingsStore::defaultFileName()},
+            {QStringLiteral("print"),
+             QStringLiteral("Print a line each time a rate or the temperature changes.")},
+            {QStringLiteral("screenshot"),
+             QStringLiteral("Save a PNG of the panel after the first rate tick."),
+             QStringLiteral("FILE")},
+            {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
+             QStringLiteral("MS")},
+    });
+    parser.process(QApplication::arguments() + pluginOption);
+
+    const std::optional<int> mode = number(parser, QStringLiteral("display-mode"), 0);
+    const std::optional<int> height = number(parser, QStringLiteral("height"), 16);
+    std::optional<int> quitAfter = 0;
+    if (parser.isSet(QStringLiteral("quit-after")))
+        quitAfter = number(parser, QStringLiteral("quit-after"), 0);
+    if (!mode || !height || !quitAfter)
+        return 2;
+
+    PluginLoader loader;
+    PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
+    if (!plugin) {
+        err() << "selvar-dock: " << loader.errorString() << Qt::endl;
+        return 2;
+    }
+
+    const bool print = parser.isSet(QStringLiteral("print"));
+    QTextStream out(stdout);
+    SettingsStore settings(parser.value(QStringLiteral("settings")));
+    Panel panel(*height);
+    DockProxy proxy(panel, settings, [&out, print](const QString &event) {
+        if (print)
+            out << event << Qt::endl;
+    });
+
+    app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
+    plugin->init(&proxy);
+    QObject::connect(&panel, &Panel::contextMenuRequested,
+                     [plugin](const QPoint &at) { showMenu(plugin, at); });
+
+    const QRect screen = panel.screen()->availableGeometry();
+    panel.show();
+    panel.move(screen.center().x() - panel.width() / 2, screen.bottom() - panel.height() - 8);
+
+    QString screenshot = parser.value(QStringLiteral("screenshot"));
+    ItemWatcher watcher(plugin->itemWidget(plugin->pluginName()));
+    QObject::connect(&watcher, &ItemWatcher::changed,
+                     [&](const QString &line, bool ratesTicked) {
+                         if (print)
+                             out << line << Qt::endl;
+                         if (screenshot.isEmpty() || !ratesTicked)
+                             return;
+                         if (!panel.grab().save(screenshot, "PNG")) {
+                             err() << "selvar-dock: cannot save the screenshot " << screenshot
+                                   << Qt::endl;
+                             app.exit(1);
+                         }
+                         screenshot.clear();
+                     });
+
+    if (*quitAfter > 0)
+        QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,53 @@
+#include "pluginloader.h"
+
+#include "pluginsiteminterface.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace {
+const QString interfaceId = QStringLiteral("com.deepin.dock.PluginsItemInterface");
+}
+
+PluginsItemInterface *PluginLoader::load(const QString &fileName)
+{
+    error.clear();
+    file = fileName;
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return fail(QStringLiteral("no such file"));
+    if (!info.isFile())
+        return fail(QStringLiteral("not a file"));
+
+    // An absolute path, so that QPluginLoader does not search the library paths instead.
+    loader.setFileName(info.absoluteFilePath());
+    const QJsonObject metaData = loader.metaData();
+    if (metaData.isEmpty())
+        return fail(QStringLiteral("not a Qt plugin (%1)").arg(loader.errorString()));
+    const QString iid = metaData.value(QLatin1String("IID")).toString();
+    if (iid != interfaceId)
+        return fail(QStringLiteral("plugin of another interface \"%1\", not \"%2\"")
+                            .arg(iid, interfaceId));
+    const QString api = metaData.value(QLatin1String("MetaData"))
+                                .toObject()
+                                .value(QLatin1String("api"))
+                                .toString();
+    if (api.section(QLatin1Char('.'), 0, 0) != QLatin1String("1"))
+        return fail(QStringLiteral("api \"%1\" is not of major version 1").arg(api));
+
+    QObject *instance = loader.instance();
+    if (!instance)
+        return fail(QStringLiteral("cannot load it: %1").arg(loader.errorString()));
+    auto *plugin = qobject_cast<PluginsItemInterface *>(instance);
+    if (!plugin) {
+        loader.unload();
+        return fail(QStringLiteral("its instance is not a PluginsItemInterface"));
+    }
+    return plugin;
+}
+
+PluginsItemInterface *PluginLoader::fail(const QString &reason)
+{
+    error = QStringLiteral("%1: %2").arg(file, reason);
+    return nullptr;
+}

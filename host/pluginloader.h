@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPluginLoader>
+#include <QString>
+
+class PluginsItemInterface;
+
+/// Loads a dock plugin as the dock does: checks its metadata (interface identifier and an
+/// "api" of major version 1) before it loads any code, then casts its instance by the
+/// interface.
+class PluginLoader
+{
+public:
+    /// The plugin, or null with errorString() telling why.
+    PluginsItemInterface *load(const QString &fileName);
+
+    /// One line naming the file and the reason the last load() failed.
+    QString errorString() const { return error; }
+
+private:
+    PluginsItemInterface *fail(const QString &reason);
+
+    QPluginLoader loader;
+    QString file;
+    QString error;
+};

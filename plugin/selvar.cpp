@@ -1,0 +1,96 @@
+#include "selvar.h"
+
+#include "widget.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace {
+
+const QString disabledKey = QStringLiteral("disabled");
+constexpr int iconDivisor = 3;
+
+// The dock's display mode from the application property "DisplayMode": 0 when it is
+// missing or does not convert.
+Dock::DisplayMode dockDisplayMode()
+{
+    static const int type = qMetaTypeId<Dock::DisplayMode>();
+    const QCoreApplication *app = QCoreApplication::instance();
+    QVariant mode = app ? app->property("DisplayMode") : QVariant();
+    if (mode.userType() == type || mode.convert(type))
+        return mode.value<Dock::DisplayMode>();
+    return Dock::DisplayMode(0);
+}
+
+} // namespace
+
+Selvar::Selvar(QObject *parent) : QObject(parent) { }
+
+void Selvar::init(PluginProxyInterface *proxyInter)
+{
+    hostProxy = proxyInter;
+    speedWidget = new Widget;
+    tipsLabel = new QLabel;
+    if (!pluginIsDisable())
+        hostProxy->announceItem(this, pluginName());
+    tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
+    applyDisplayMode(dockDisplayMode());
+}
+
+QString Selvar::pluginName() const
+{
+    return QStringLiteral("selvar");
+}
+
+QString Selvar::pluginDisplayName() const
+{
+    return QStringLiteral("Ravik网速");
+}
+
+bool Selvar::pluginIsDisable()
+{
+    return hostProxy->readValue(this, disabledKey, false).toBool();
+}
+
+bool Selvar::pluginIsAllowDisable()
+{
+    return true;
+}
+
+QString Selvar::itemContextMenu(const QString &itemKey)
+{
+    return itemKey;
+}
+
+QWidget *Selvar::itemTipsWidget(const QString &)
+{
+    return tipsLabel;
+}
+
+QWidget *Selvar::itemWidget(const QString &)
+{
+    return speedWidget;
+}
+
+void Selvar::pluginStateSwitched()
+{
+    const bool wasDisabled = pluginIsDisable();
+    hostProxy->storeValue(this, disabledKey, !wasDisabled);
+    if (wasDisabled)
+        hostProxy->announceItem(this, pluginName());
+    else
+        hostProxy->withdrawItem(this, pluginName());
+}
+
+void Selvar::displayModeChanged(Dock::DisplayMode displayMode)
+{
+    if (pluginIsDisable())
+        return;
+    applyDisplayMode(displayMode);
+}
+
+void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)
+{
+    speedWidget->setTemperatureStatus(displayMode != 0);
+    speedWidget->changeIconMultiple(iconDivisor);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pluginsiteminterface.h"
+
+#include <QObject>
+
+class QLabel;
+class Widget;
+
+/// The plugin object the dock talks to: one item, "selvar", showing the network rates and
+/// the CPU temperature, which the user can switch off and on.
+// The interface base is public: moc answers qt_metacast("PluginsItemInterface") only for a
+// public base, and the dock may cast by either the class name or the interface identifier.
+class Selvar : public QObject, public PluginsItemInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(PluginsItemInterface)
+    Q_PLUGIN_METADATA(IID "com.deepin.dock.PluginsItemInterface" FILE "selvar.json")
+
+public:
+    explicit Selvar(QObject *parent = nullptr);
+
+    void init(PluginProxyInterface *proxyInter) override;
+    QString pluginName() const override;
+    QString pluginDisplayName() const override;
+    bool pluginIsDisable() override;
+    bool pluginIsAllowDisable() override;
+    QString itemContextMenu(const QString &itemKey) override;
+    QWidget *itemTipsWidget(const QString &itemKey) override;
+    QWidget *itemWidget(const QString &itemKey) override;
+    void pluginStateSwitched() override;
+    void displayModeChanged(Dock::DisplayMode displayMode) override;
+
+private:
+    void applyDisplayMode(Dock::DisplayMode displayMode);
+
+    // Handed to the dock, which shows them; never deleted here.
+    Widget *speedWidget = nullptr;
+    QLabel *tipsLabel = nullptr;
+};

@@ -1,0 +1,345 @@
+// Drives the built plugin library through QPluginLoader and the dock's interface, with a
+// proxy that records every call, as a dock would see it.
+
+#include "pluginsiteminterface.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QLibrary>
+#include <QPluginLoader>
+#include <QTest>
+
+namespace {
+
+const QString pluginFile = QStringLiteral(SELVAR_PLUGIN_PATH);
+
+// Keeps settings like a dock and writes down every call a plugin makes.
+class RecordingProxy final : public PluginProxyInterface
+{
+public:
+    void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override
+    {
+        record(plugin, QStringLiteral("announce ") + itemKey);
+    }
+    void refreshItem(PluginsItemInterface *plugin, const QString &itemKey) override
+    {
+        record(plugin, QStringLiteral("refresh ") + itemKey);
+    }
+    void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override
+    {
+        record(plugin, QStringLiteral("withdraw ") + itemKey);
+    }
+    void holdDock(PluginsItemInterface *plugin, const QString &itemKey, bool) override
+    {
+        record(plugin, QStringLiteral("hold ") + itemKey);
+    }
+    void refreshDockVisibility(PluginsItemInterface *plugin, const QString &itemKey) override
+    {
+        record(plugin, QStringLiteral("visibility ") + itemKey);
+    }
+    void setAppletVisible(PluginsItemInterface *plugin, const QString &itemKey, bool) override
+    {
+        record(plugin, QStringLiteral("applet ") + itemKey);
+    }
+    void storeValue(PluginsItemInterface *plugin, const QString &key,
+                    const QVariant &value) override
+    {
+        record(plugin, QStringLiteral("store %1=%2").arg(key, value.toString()));
+        QCOMPARE(value.userType(), int(QMetaType::Bool));
+        values.insert(key, value);
+    }
+    QVariant readValue(PluginsItemInterface *plugin, const QString &key,
+                       const QVariant &fallback) override
+    {
+        // The plugin's fallback is always the bool false.
+        const bool usual = fallback.userType() == QMetaType::Bool && !fallback.toBool();
+        record(plugin, QStringLiteral("read ") + key + (usual ? QString() : QStringLiteral(" (?)")));
+        return values.value(key, fallback);
+    }
+
+    // Calls other than reads, in order.
+    QStringList changes() const
+    {
+        QStringList result;
+        for (const QString &call : calls) {
+            if (!call.startsWith(QLatin1String("read ")))
+                result << call;
+        }
+        return result;
+    }
+
+    QStringList calls;
+    QVariantMap values;
+    PluginsItemInterface *expectedPlugin = nullptr;
+
+private:
+    void record(PluginsItemInterface *plugin, const QString &call)
+    {
+        QCOMPARE(plugin, expectedPlugin);
+        calls << call;
+    }
+};
+
+QWidget *gaugeOf(QWidget *item)
+{
+    for (QWidget *child : item->findChildren<QWidget *>()) {
+        if (QByteArray(child->metaObject()->className()) == "Temperature")
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestSelvar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void metaData();
+    void resourcesWithoutAnyCall();
+    void oneInstance();
+    void metaCast();
+    void names();
+    void init();
+    void cleanup();
+    void announcesWhenNothingStored();
+    void disabledAnnouncesNothing();
+    void switchOffAndOn();
+    void displayModeWhileOff();
+    void displayMode_data();
+    void displayMode();
+    void widgetsForAnyKey();
+    void contextMenu();
+
+private:
+    PluginsItemInterface *initPlugin();
+
+    QPluginLoader loader;
+    QObject *object = nullptr;
+    PluginsItemInterface *plugin = nullptr;
+    RecordingProxy proxy;
+};
+
+void TestSelvar::initTestCase()
+{
+    loader.setFileName(pluginFile);
+    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
+}
+
+void TestSelvar::metaData()
+{
+    const QJsonObject metaData = loader.metaData();
+    QStringList keys = metaData.keys();
+    keys.removeOne(QStringLiteral("archreq")); // Qt's own, added by the moc of Qt 5.15
+    QCOMPARE(keys, (QStringList{"IID", "MetaData", "className", "debug", "version"}));
+    QCOMPARE(metaData.value(QLatin1String("IID")).toString(),
+             QStringLiteral("com.deepin.dock.PluginsItemInterface"));
+    QCOMPARE(metaData.value(QLatin1String("className")).toString(), QStringLiteral("Selvar"));
+    QCOMPARE(metaData.value(QLatin1String("debug")).toBool(), false);
+    // The Qt built against, without its patch number.
+    QCOMPARE(metaData.value(QLatin1String("version")).toInt(), QT_VERSION & 0xffff00);
+    QCOMPARE(metaData.value(QLatin1String("MetaData")).toObject(),
+             (QJsonObject{{"api", "1.1.1"}}));
+}
+
+void TestSelvar::resourcesWithoutAnyCall()
+{
+    // Loading the library registered them; nothing was called yet.
+    for (const QString &icon : {QStringLiteral(":/icon/上传"), QStringLiteral(":/icon/下载")}) {
+        QVERIFY(QFile::exists(icon));
+        QCOMPARE(QPixmap(icon).size(), QSize(183, 200));
+    }
+    QVERIFY(QLibrary(pluginFile).resolve("_Z18qInitResources_resv"));
+    QVERIFY(QLibrary(pluginFile).resolve("_Z21qCleanupResources_resv"));
+}
+
+void TestSelvar::oneInstance()
+{
+    using Instance = QObject *(*)();
+    const auto instance = reinterpret_cast<Instance>(QLibrary(pluginFile).resolve("qt_plugin_instance"));
+    QVERIFY(instance);
+    QObject *first = instance();
+    QVERIFY(first);
+    QCOMPARE(instance(), first);
+    QCOMPARE(loader.instance(), first);
+    QCOMPARE(first->parent(), nullptr);
+
+    delete first;
+    QObject *fresh = instance();
+    QVERIFY(fresh);
+    QCOMPARE(fresh->parent(), nullptr);
+    QCOMPARE(loader.instance(), fresh);
+    QCOMPARE(instance(), fresh);
+}
+
+void TestSelvar::metaCast()
+{
+    QObject *instance = loader.instance();
+    auto *interface = qobject_cast<PluginsItemInterface *>(instance);
+    QVERIFY(interface);
+    QCOMPARE(instance->qt_metacast(nullptr), nullptr);
+    QCOMPARE(instance->qt_metacast("Selvar"), instance);
+    QCOMPARE(instance->qt_metacast("PluginsItemInterface"), static_cast<void *>(interface));
+    QCOMPARE(instance->qt_metacast("com.deepin.dock.PluginsItemInterface"),
+             static_cast<void *>(interface));
+    QCOMPARE(instance->qt_metacast("QObject"), instance);
+    QCOMPARE(instance->qt_metacast("Widget"), nullptr);
+    QCOMPARE(instance->metaObject()->className(), "Selvar");
+    QCOMPARE(instance->metaObject()->superClass(), &QObject::staticMetaObject);
+}
+
+void TestSelvar::names()
+{
+    // None of these needs init().
+    auto *fresh = qobject_cast<PluginsItemInterface *>(loader.instance());
+    QCOMPARE(fresh->pluginName(), QStringLiteral("selvar"));
+    QCOMPARE(fresh->pluginDisplayName(), QStringLiteral("Ravik网速"));
+    QVERIFY(fresh->pluginIsAllowDisable());
+    QCOMPARE(fresh->itemPopupApplet(QStringLiteral("selvar")), nullptr);
+    QCOMPARE(fresh->itemCommand(QStringLiteral("selvar")), QString());
+    QCOMPARE(fresh->itemSortKey(QStringLiteral("selvar")), 1);
+    QVERIFY(!fresh->itemAllowContainer(QStringLiteral("selvar")));
+    QVERIFY(!fresh->itemIsInContainer(QStringLiteral("selvar")));
+}
+
+// Each test of the plugin object gets a fresh one, a fresh proxy and a dock in mode 1.
+void TestSelvar::init()
+{
+    object = loader.instance();
+    plugin = qobject_cast<PluginsItemInterface *>(object);
+    proxy = RecordingProxy();
+    proxy.expectedPlugin = plugin;
+    qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::Full));
+}
+
+void TestSelvar::cleanup()
+{
+    // The plugin hands its widgets to the dock and never deletes them.
+    if (plugin) {
+        delete plugin->itemWidget(QString());
+        delete plugin->itemTipsWidget(QString());
+    }
+    delete object;
+    object = nullptr;
+    plugin = nullptr;
+    qApp->setProperty("DisplayMode", QVariant());
+}
+
+PluginsItemInterface *TestSelvar::initPlugin()
+{
+    plugin->init(&proxy);
+    return plugin;
+}
+
+void TestSelvar::announcesWhenNothingStored()
+{
+    QCOMPARE(plugin->itemWidget(QStringLiteral("selvar")), nullptr);
+    initPlugin();
+    QCOMPARE(proxy.calls, (QStringList{"read disabled", "announce selvar"}));
+    QVERIFY(plugin->itemWidget(QStringLiteral("selvar")));
+    auto *tips = qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")));
+    QVERIFY(tips);
+    QCOMPARE(tips->text(), QStringLiteral("Ravik网速，你值得拥有@"));
+    QCOMPARE(tips->parent(), nullptr);
+    QCOMPARE(plugin->itemWidget(QStringLiteral("selvar"))->parent(), nullptr);
+}
+
+void TestSelvar::disabledAnnouncesNothing()
+{
+    proxy.values.insert(QStringLiteral("disabled"), true);
+    qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::Compact));
+    initPlugin();
+    QCOMPARE(proxy.changes(), QStringList());
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QVERIFY(item);
+    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
+             QStringLiteral("Ravik网速，你值得拥有@"));
+    QVERIFY(gaugeOf(item)->isHidden()); // the display mode was applied all the same
+    QVERIFY(plugin->pluginIsDisable());
+}
+
+void TestSelvar::switchOffAndOn()
+{
+    initPlugin();
+    proxy.calls.clear();
+    plugin->pluginStateSwitched();
+    QCOMPARE(proxy.calls, (QStringList{"read disabled", "store disabled=true", "withdraw selvar"}));
+    proxy.calls.clear();
+    plugin->pluginStateSwitched();
+    QCOMPARE(proxy.calls, (QStringList{"read disabled", "store disabled=false", "announce selvar"}));
+}
+
+void TestSelvar::displayModeWhileOff()
+{
+    initPlugin();
+    QWidget *gauge = gaugeOf(plugin->itemWidget(QStringLiteral("selvar")));
+    QVERIFY(!gauge->isHidden());
+    plugin->pluginStateSwitched(); // off
+    plugin->displayModeChanged(Dock::Compact);
+    QVERIFY(!gauge->isHidden()); // ignored while off
+
+    // Switching on does not read the mode again.
+    qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::Compact));
+    plugin->pluginStateSwitched();
+    QVERIFY(!gauge->isHidden());
+    plugin->displayModeChanged(Dock::Compact);
+    QVERIFY(gauge->isHidden());
+}
+
+void TestSelvar::displayMode_data()
+{
+    QTest::addColumn<QVariant>("property");
+    QTest::addColumn<bool>("gaugeShown");
+    QTest::newRow("compact") << QVariant::fromValue(Dock::Compact) << false;
+    QTest::newRow("full") << QVariant::fromValue(Dock::Full) << true;
+    QTest::newRow("other-value") << QVariant::fromValue(Dock::DisplayMode(7)) << true;
+    QTest::newRow("missing") << QVariant() << false;
+    QTest::newRow("int-1-converts") << QVariant(1) << true;
+    QTest::newRow("int-0-converts") << QVariant(0) << false;
+    QTest::newRow("unconvertible") << QVariant(QStringLiteral("wide")) << false;
+}
+
+void TestSelvar::displayMode()
+{
+    QFETCH(QVariant, property);
+    QFETCH(bool, gaugeShown);
+
+    qApp->setProperty("DisplayMode", property);
+    initPlugin();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QCOMPARE(!gaugeOf(item)->isHidden(), gaugeShown);
+
+    // A change resizes the icons to the item's height and shows or hides the gauge.
+    item->layout()->activate();
+    item->resize(item->width(), 72);
+    plugin->displayModeChanged(gaugeShown ? Dock::Compact : Dock::Full);
+    QCOMPARE(!gaugeOf(item)->isHidden(), !gaugeShown);
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label"))->size(), QSize(18, 24));
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_2"))->size(), QSize(18, 24));
+}
+
+void TestSelvar::widgetsForAnyKey()
+{
+    initPlugin();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QWidget *tips = plugin->itemTipsWidget(QStringLiteral("selvar"));
+    for (const QString &key : {QString(), QStringLiteral("other"), QStringLiteral("")}) {
+        QCOMPARE(plugin->itemWidget(key), item);
+        QCOMPARE(plugin->itemTipsWidget(key), tips);
+    }
+}
+
+void TestSelvar::contextMenu()
+{
+    QCOMPARE(plugin->itemContextMenu(QStringLiteral("x")), QStringLiteral("x"));
+    QCOMPARE(plugin->itemContextMenu(QString()), QString());
+}
+
+QTEST_MAIN(TestSelvar)
+#include "tst_selvar.moc"
