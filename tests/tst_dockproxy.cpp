@@ -1,0 +1,103 @@
+// The host's proxy and panel with the real plugin loaded, as selvar-dock wires them.
+
+#include "dockproxy.h"
+#include "panel.h"
+#include "pluginloader.h"
+#include "pluginsiteminterface.h"
+#include "settingsstore.h"
+
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDockProxy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void announceSwitchAndRestart();
+    void tipsWhenPointerRests();
+    void contextMenuFromItem();
+
+private:
+    PluginLoader loader;
+    PluginsItemInterface *plugin = nullptr;
+    QTemporaryDir dir;
+    QString settingsFile;
+};
+
+void TestDockProxy::initTestCase()
+{
+    plugin = loader.load(SELVAR_PLUGIN_PATH);
+    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    settingsFile = dir.filePath(QStringLiteral("settings.json"));
+}
+
+void TestDockProxy::announceSwitchAndRestart()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(46);
+    QStringList events;
+    DockProxy proxy(panel, settings, [&events](const QString &event) { events << event; });
+    plugin->init(&proxy);
+    QCOMPARE(panel.itemKeys(), QStringList{"selvar"});
+    QWidget *item = plugin->itemWidget("selvar");
+    QCOMPARE(item->parentWidget(), &panel);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(item->isVisible());
+    QCOMPARE(item->height(), 46); // the panel's height
+
+    plugin->pluginStateSwitched();
+    QCOMPARE(panel.itemKeys(), QStringList());
+    QVERIFY(!item->isVisible());
+    QCOMPARE(events, (QStringList{"item added: selvar", "item removed: selvar"}));
+
+    // Stored, so the next start of the dock finds the plugin switched off.
+    QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", false), QVariant(true));
+    plugin->pluginStateSwitched();
+    QCOMPARE(panel.itemKeys(), QStringList{"selvar"});
+    QVERIFY(item->isVisible());
+    QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", true), QVariant(false));
+    item->setParent(nullptr); // the panel goes first; the test keeps the item for the others
+}
+
+void TestDockProxy::tipsWhenPointerRests()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(46);
+    DockProxy proxy(panel, settings);
+    proxy.announceItem(plugin, "selvar");
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QWidget *item = plugin->itemWidget("selvar");
+    QWidget *tips = plugin->itemTipsWidget("selvar");
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(item, &enter);
+    QVERIFY(!tips->isVisible()); // only once the pointer rests
+    QTRY_VERIFY(tips->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(item, &leave);
+    QVERIFY(!tips->isVisible());
+    item->setParent(nullptr);
+}
+
+void TestDockProxy::contextMenuFromItem()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(46);
+    DockProxy proxy(panel, settings);
+    proxy.announceItem(plugin, "selvar");
+    QSignalSpy requests(&panel, &Panel::contextMenuRequested);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(103, 503));
+    QCoreApplication::sendEvent(plugin->itemWidget("selvar"), &event);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().first().toPoint(), QPoint(103, 503));
+    plugin->itemWidget("selvar")->setParent(nullptr);
+}
+
+QTEST_MAIN(TestDockProxy)
+#include "tst_dockproxy.moc"

@@ -1,0 +1,155 @@
+// The stand-in dock program, run as a user runs it.
+
+#include <QImage>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+Run runDock(const QStringList &arguments)
+{
+    QProcess dock;
+    dock.setProgram(QStringLiteral(SELVAR_DOCK_PATH));
+    dock.setArguments(arguments);
+    dock.start();
+    Run run;
+    if (!dock.waitForFinished(20000)) {
+        dock.kill();
+        dock.waitForFinished();
+        run.err = QStringLiteral("did not finish");
+        return run;
+    }
+    run.exitCode = dock.exitStatus() == QProcess::NormalExit ? dock.exitCode() : -1;
+    run.out = QString::fromUtf8(dock.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(dock.readAllStandardError());
+    return run;
+}
+
+// The lines stderr holds apart from Qt's own notes about the environment.
+QStringList errorLines(const Run &run)
+{
+    QStringList lines;
+    for (const QString &line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("QStandardPaths:")))
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSelvarDock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badPlugin_data();
+    void badPlugin();
+    void badOption();
+    void printsLiveRates();
+    void disabledStaysOut();
+    void corruptSettingsKeptAside();
+    void screenshot();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestSelvarDock::badPlugin_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << dir.filePath("missing.so") << "no such file";
+    QTest::newRow("plain-shared-library") << NOT_A_PLUGIN_PATH << "not a Qt plugin";
+    QTest::newRow("other-iid") << OTHER_PLUGIN_PATH << "plugin of another interface";
+    QTest::newRow("api-2") << API2_PLUGIN_PATH << "api \"2.0.0\"";
+    QTest::newRow("failed-cast") << NO_CAST_PLUGIN_PATH << "not a PluginsItemInterface";
+}
+
+void TestSelvarDock::badPlugin()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    const Run run = runDock({"--plugin", file, "--settings", dir.filePath("s.json"), "--print",
+                             "--quit-after", "5000"});
+    QCOMPARE(run.exitCode, 2);
+    const QStringList lines = errorLines(run);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("selvar-dock: " + file + ": "), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    QCOMPARE(run.out, QStringList()); // nothing was loaded, nothing announced
+}
+
+void TestSelvarDock::badOption()
+{
+    const Run run = runDock({"--height", "tall"});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(errorLines(run),
+             QStringList{"selvar-dock: --height takes a whole number of at least 16, not \"tall\""});
+}
+
+void TestSelvarDock::printsLiveRates()
+{
+    const Run run = runDock({"--settings", dir.filePath("live.json"), "--print", "--quit-after",
+                             "2200", "--display-mode", "0"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
+    QCOMPARE(run.out.at(0), "item added: selvar");
+    QCOMPARE(run.out.at(1), "up 0 KB/s  down 0 KB/s"); // mode 0: no gauge
+    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s$").match(run.out.at(2)).hasMatch(),
+             qPrintable(run.out.at(2)));
+}
+
+void TestSelvarDock::disabledStaysOut()
+{
+    const QString settings = dir.filePath("off.json");
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"selvar": {"disabled": true}})");
+    file.close();
+    const Run run = runDock({"--settings", settings, "--print", "--quit-after", "300"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(!run.out.contains("item added: selvar"));
+}
+
+void TestSelvarDock::corruptSettingsKeptAside()
+{
+    QTemporaryDir own;
+    const QString settings = own.filePath("settings.json");
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    const Run run = runDock({"--settings", settings, "--print", "--quit-after", "300"});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = errorLines(run);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(settings + ": not JSON"), qPrintable(lines.first()));
+    QVERIFY(run.out.contains("item added: selvar")); // the defaults
+    QCOMPARE(QDir(own.path()).entryList({"settings.json.corrupt-*"}).size(), 1);
+}
+
+void TestSelvarDock::screenshot()
+{
+    const QString png = dir.filePath("panel.png");
+    const Run run = runDock({"--settings", dir.filePath("shot.json"), "--screenshot", png,
+                             "--quit-after", "2200", "--height", "54"});
+    QCOMPARE(run.exitCode, 0);
+    const QImage image(png);
+    QVERIFY2(!image.isNull(), qPrintable(run.err));
+    QCOMPARE(image.height(), 54);
+}
+
+QTEST_GUILESS_MAIN(TestSelvarDock)
+#include "tst_selvardock.moc"
