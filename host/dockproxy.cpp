@@ -6,8 +6,7 @@
 
 DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log)
     : panel(panel), settings(settings), log(std::move(log))
-{
-}
+{ }
 
 void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKey)
 {

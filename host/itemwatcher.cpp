@@ -12,7 +12,8 @@ ItemWatcher::ItemWatcher(QWidget *item, QObject *parent)
 
 QString ItemWatcher::line() const
 {
-    QString text = QStringLiteral("up %1  down %2").arg(labelText("label_up"), labelText("label_down"));
+    QString text
+            = QStringLiteral("up %1  down %2").arg(labelText("label_up"), labelText("label_down"));
     const QString gauge = gaugeText();
     if (!gauge.isEmpty())
         text += QStringLiteral("  ") + gauge;

@@ -57,9 +57,8 @@ void showMenu(PluginsItemInterface *plugin, const QPoint &at)
         action->setCheckable(true);
         action->setChecked(choice.second == current);
         action->setActionGroup(modes);
-        QObject::connect(action, &QAction::triggered, [plugin, mode = choice.second] {
-            setDisplayMode(plugin, mode);
-        });
+        QObject::connect(action, &QAction::triggered,
+                         [plugin, mode = choice.second] { setDisplayMode(plugin, mode); });
     }
     menu.addSeparator();
     if (plugin->pluginIsAllowDisable()) {
@@ -157,19 +156,17 @@ int main(int argc, char **argv)
 
     QString screenshot = parser.value(QStringLiteral("screenshot"));
     ItemWatcher watcher(plugin->itemWidget(plugin->pluginName()));
-    QObject::connect(&watcher, &ItemWatcher::changed,
-                     [&](const QString &line, bool ratesTicked) {
-                         if (print)
-                             out << line << Qt::endl;
-                         if (screenshot.isEmpty() || !ratesTicked)
-                             return;
-                         if (!panel.grab().save(screenshot, "PNG")) {
-                             err() << "selvar-dock: cannot save the screenshot " << screenshot
-                                   << Qt::endl;
-                             app.exit(1);
-                         }
-                         screenshot.clear();
-                     });
+    QObject::connect(&watcher, &ItemWatcher::changed, [&](const QString &line, bool ratesTicked) {
+        if (print)
+            out << line << Qt::endl;
+        if (screenshot.isEmpty() || !ratesTicked)
+            return;
+        if (!panel.grab().save(screenshot, "PNG")) {
+            err() << "selvar-dock: cannot save the screenshot " << screenshot << Qt::endl;
+            app.exit(1);
+        }
+        screenshot.clear();
+    });
 
     if (*quitAfter > 0)
         QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);

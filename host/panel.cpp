@@ -5,7 +5,8 @@
 #include <QScreen>
 
 Panel::Panel(int height, QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), row(new QHBoxLayout(this))
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      row(new QHBoxLayout(this))
 {
     setWindowTitle(QStringLiteral("Dock"));
     setFixedHeight(height);

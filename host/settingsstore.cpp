@@ -67,12 +67,12 @@ void SettingsStore::setAside(const QString &reason)
 
     if (QFile::rename(fileName, aside)) {
         report(QStringLiteral("settings %1: %2; kept as %3, using the defaults")
-                            .arg(fileName, reason, aside));
+                       .arg(fileName, reason, aside));
     } else {
         writable = false;
         report(QStringLiteral("settings %1: %2, and it cannot be set aside; using the "
-                                   "defaults and leaving the file alone")
-                            .arg(fileName, reason));
+                              "defaults and leaving the file alone")
+                       .arg(fileName, reason));
     }
 }
 
@@ -82,8 +82,8 @@ void SettingsStore::save()
         return;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(settings).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(settings).toJson()) < 0
+        || !file.commit())
         report(QStringLiteral("settings %1: cannot save (%2)").arg(fileName, file.errorString()));
 }
 

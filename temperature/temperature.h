@@ -19,10 +19,7 @@ class Temperature : public QWidget
     Q_OBJECT
 
 public:
-    static QString defaultPath()
-    {
-        return QStringLiteral("/sys/class/thermal/thermal_zone0/temp");
-    }
+    static QString defaultPath() { return QStringLiteral("/sys/class/thermal/thermal_zone0/temp"); }
     static constexpr unsigned int redFrom = 75;
     static constexpr int refreshIntervalMs = 2000;
 

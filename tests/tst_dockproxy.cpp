@@ -42,7 +42,7 @@ void TestDockProxy::announceSwitchAndRestart()
     QStringList events;
     DockProxy proxy(panel, settings, [&events](const QString &event) { events << event; });
     plugin->init(&proxy);
-    QCOMPARE(panel.itemKeys(), QStringList{"selvar"});
+    QCOMPARE(panel.itemKeys(), QStringList {"selvar"});
     QWidget *item = plugin->itemWidget("selvar");
     QCOMPARE(item->parentWidget(), &panel);
     panel.show();
@@ -53,12 +53,12 @@ void TestDockProxy::announceSwitchAndRestart()
     plugin->pluginStateSwitched();
     QCOMPARE(panel.itemKeys(), QStringList());
     QVERIFY(!item->isVisible());
-    QCOMPARE(events, (QStringList{"item added: selvar", "item removed: selvar"}));
+    QCOMPARE(events, (QStringList {"item added: selvar", "item removed: selvar"}));
 
     // Stored, so the next start of the dock finds the plugin switched off.
     QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", false), QVariant(true));
     plugin->pluginStateSwitched();
-    QCOMPARE(panel.itemKeys(), QStringList{"selvar"});
+    QCOMPARE(panel.itemKeys(), QStringList {"selvar"});
     QVERIFY(item->isVisible());
     QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", true), QVariant(false));
     item->setParent(nullptr); // the panel goes first; the test keeps the item for the others

@@ -43,8 +43,10 @@ void TestIcons::icon_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QRect>("bounds");
-    QTest::newRow("upload") << QStringLiteral(":/icon/上传") << QRect(QPoint(19, 29), QPoint(181, 147));
-    QTest::newRow("download") << QStringLiteral(":/icon/下载") << QRect(QPoint(18, 52), QPoint(180, 170));
+    QTest::newRow("upload") << QStringLiteral(":/icon/上传")
+                            << QRect(QPoint(19, 29), QPoint(181, 147));
+    QTest::newRow("download") << QStringLiteral(":/icon/下载")
+                              << QRect(QPoint(18, 52), QPoint(180, 170));
 }
 
 void TestIcons::icon()
@@ -67,8 +69,10 @@ void TestIcons::icon()
 
 void TestIcons::downloadIsUploadTurned()
 {
-    const QImage upload = QImage(QStringLiteral(":/icon/上传")).convertToFormat(QImage::Format_ARGB32);
-    const QImage download = QImage(QStringLiteral(":/icon/下载")).convertToFormat(QImage::Format_ARGB32);
+    const QImage upload
+            = QImage(QStringLiteral(":/icon/上传")).convertToFormat(QImage::Format_ARGB32);
+    const QImage download
+            = QImage(QStringLiteral(":/icon/下载")).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < download.height(); ++y) {
         for (int x = 0; x < download.width(); ++x) {
             const QPoint from(199 - x, 199 - y);

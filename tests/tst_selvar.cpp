@@ -57,7 +57,8 @@ public:
     {
         // The plugin's fallback is always the bool false.
         const bool usual = fallback.userType() == QMetaType::Bool && !fallback.toBool();
-        record(plugin, QStringLiteral("read ") + key + (usual ? QString() : QStringLiteral(" (?)")));
+        record(plugin,
+               QStringLiteral("read ") + key + (usual ? QString() : QStringLiteral(" (?)")));
         return values.value(key, fallback);
     }
 
@@ -137,7 +138,7 @@ void TestSelvar::metaData()
     const QJsonObject metaData = loader.metaData();
     QStringList keys = metaData.keys();
     keys.removeOne(QStringLiteral("archreq")); // Qt's own, added by the moc of Qt 5.15
-    QCOMPARE(keys, (QStringList{"IID", "MetaData", "className", "debug", "version"}));
+    QCOMPARE(keys, (QStringList {"IID", "MetaData", "className", "debug", "version"}));
     QCOMPARE(metaData.value(QLatin1String("IID")).toString(),
              QStringLiteral("com.deepin.dock.PluginsItemInterface"));
     QCOMPARE(metaData.value(QLatin1String("className")).toString(), QStringLiteral("Selvar"));
@@ -145,7 +146,7 @@ void TestSelvar::metaData()
     // The Qt built against, without its patch number.
     QCOMPARE(metaData.value(QLatin1String("version")).toInt(), QT_VERSION & 0xffff00);
     QCOMPARE(metaData.value(QLatin1String("MetaData")).toObject(),
-             (QJsonObject{{"api", "1.1.1"}}));
+             (QJsonObject {{"api", "1.1.1"}}));
 }
 
 void TestSelvar::resourcesWithoutAnyCall()
@@ -162,7 +163,8 @@ void TestSelvar::resourcesWithoutAnyCall()
 void TestSelvar::oneInstance()
 {
     using Instance = QObject *(*)();
-    const auto instance = reinterpret_cast<Instance>(QLibrary(pluginFile).resolve("qt_plugin_instance"));
+    const auto instance
+            = reinterpret_cast<Instance>(QLibrary(pluginFile).resolve("qt_plugin_instance"));
     QVERIFY(instance);
     QObject *first = instance();
     QVERIFY(first);
@@ -241,7 +243,7 @@ void TestSelvar::announcesWhenNothingStored()
 {
     QCOMPARE(plugin->itemWidget(QStringLiteral("selvar")), nullptr);
     initPlugin();
-    QCOMPARE(proxy.calls, (QStringList{"read disabled", "announce selvar"}));
+    QCOMPARE(proxy.calls, (QStringList {"read disabled", "announce selvar"}));
     QVERIFY(plugin->itemWidget(QStringLiteral("selvar")));
     auto *tips = qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")));
     QVERIFY(tips);
@@ -269,10 +271,12 @@ void TestSelvar::switchOffAndOn()
     initPlugin();
     proxy.calls.clear();
     plugin->pluginStateSwitched();
-    QCOMPARE(proxy.calls, (QStringList{"read disabled", "store disabled=true", "withdraw selvar"}));
+    QCOMPARE(proxy.calls,
+             (QStringList {"read disabled", "store disabled=true", "withdraw selvar"}));
     proxy.calls.clear();
     plugin->pluginStateSwitched();
-    QCOMPARE(proxy.calls, (QStringList{"read disabled", "store disabled=false", "announce selvar"}));
+    QCOMPARE(proxy.calls,
+             (QStringList {"read disabled", "store disabled=false", "announce selvar"}));
 }
 
 void TestSelvar::displayModeWhileOff()

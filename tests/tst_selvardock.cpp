@@ -1,7 +1,7 @@
 // The stand-in dock program, run as a user runs it.
 
-#include <QImage>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,7 +30,8 @@ Run runDock(const QStringList &arguments)
         return run;
     }
     run.exitCode = dock.exitStatus() == QProcess::NormalExit ? dock.exitCode() : -1;
-    run.out = QString::fromUtf8(dock.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.out = QString::fromUtf8(dock.readAllStandardOutput())
+                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run.err = QString::fromUtf8(dock.readAllStandardError());
     return run;
 }
@@ -96,7 +97,8 @@ void TestSelvarDock::badOption()
     const Run run = runDock({"--height", "tall"});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(errorLines(run),
-             QStringList{"selvar-dock: --height takes a whole number of at least 16, not \"tall\""});
+             QStringList {
+                     "selvar-dock: --height takes a whole number of at least 16, not \"tall\""});
 }
 
 void TestSelvarDock::printsLiveRates()
@@ -107,7 +109,9 @@ void TestSelvarDock::printsLiveRates()
     QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
     QCOMPARE(run.out.at(0), "item added: selvar");
     QCOMPARE(run.out.at(1), "up 0 KB/s  down 0 KB/s"); // mode 0: no gauge
-    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s$").match(run.out.at(2)).hasMatch(),
+    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s$")
+                     .match(run.out.at(2))
+                     .hasMatch(),
              qPrintable(run.out.at(2)));
 }
 

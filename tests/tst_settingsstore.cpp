@@ -59,7 +59,7 @@ void TestSettingsStore::survivesRestart()
     QCOMPARE(again.value("selvar", "disabled", false).userType(), int(QMetaType::Bool));
     again.setValue("selvar", "disabled", false);
     QCOMPARE(SettingsStore(path).value("selvar", "disabled", true), QVariant(false));
-    QCOMPARE(QDir(dir.filePath("sub")).entryList(QDir::Files), QStringList{"settings.json"});
+    QCOMPARE(QDir(dir.filePath("sub")).entryList(QDir::Files), QStringList {"settings.json"});
 }
 
 void TestSettingsStore::pluginsKeptApart()
@@ -84,8 +84,8 @@ void TestSettingsStore::corruptFileSetAside_data()
     QTest::newRow("truncated") << QByteArray("{\"selvar\": {\"disab") << "not JSON";
     QTest::newRow("binary") << QByteArray("\x00\xff\x10", 3) << "not JSON";
     QTest::newRow("array") << QByteArray("[true]") << "not a JSON object";
-    QTest::newRow("plugin-not-object") << QByteArray("{\"selvar\": true}")
-                                       << "a plugin's settings are not a JSON object";
+    QTest::newRow("plugin-not-object")
+            << QByteArray("{\"selvar\": true}") << "a plugin's settings are not a JSON object";
 }
 
 void TestSettingsStore::corruptFileSetAside()
@@ -129,7 +129,7 @@ void TestSettingsStore::secondCorruptFileKeepsTheFirst()
     for (const QString &name : QDir(dir.path()).entryList({"settings.json.corrupt-*"}))
         contents << QString::fromLatin1(readFile(dir.filePath(name)));
     contents.sort();
-    QCOMPARE(contents, (QStringList{"first", "second"}));
+    QCOMPARE(contents, (QStringList {"first", "second"}));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -57,22 +57,22 @@ void TestSpeedMeter::update_data()
     QTest::addColumn<QList<unsigned long long>>("rates"); // first download, upload; second's
 
     const Sample none;
-    const Sample start = Totals{1000000, 2000000};
+    const Sample start = Totals {1000000, 2000000};
     using Rates = QList<unsigned long long>;
-    QTest::newRow("equal-totals") << start << start << start << Rates{0, 0, 0, 0};
-    QTest::newRow("steady") << start << Sample(Totals{1300000, 2150000})
-                            << Sample(Totals{1600000, 2300000})
-                            << Rates{200000, 100000, 200000, 100000};
+    QTest::newRow("equal-totals") << start << start << start << Rates {0, 0, 0, 0};
+    QTest::newRow("steady") << start << Sample(Totals {1300000, 2150000})
+                            << Sample(Totals {1600000, 2300000})
+                            << Rates {200000, 100000, 200000, 100000};
     // A fall shows 0 once and becomes the baseline: the next tick counts from the low total.
-    QTest::newRow("fall-then-grow") << start << Sample(Totals{10, 2150000})
-                                    << Sample(Totals{1510, 2300000})
-                                    << Rates{0, 100000, 1000, 100000};
+    QTest::newRow("fall-then-grow")
+            << start << Sample(Totals {10, 2150000}) << Sample(Totals {1510, 2300000})
+            << Rates {0, 100000, 1000, 100000};
     // An unreadable file shows 0; the next good sample is only a baseline, so no spike.
     QTest::newRow("unreadable-then-readable")
-            << start << none << Sample(Totals{900000000, 900000000}) << Rates{0, 0, 0, 0};
-    QTest::newRow("unreadable-at-start") << none << Sample(Totals{900000000, 900000000})
-                                         << Sample(Totals{900150000, 900000000})
-                                         << Rates{0, 0, 100000, 0};
+            << start << none << Sample(Totals {900000000, 900000000}) << Rates {0, 0, 0, 0};
+    QTest::newRow("unreadable-at-start")
+            << none << Sample(Totals {900000000, 900000000})
+            << Sample(Totals {900150000, 900000000}) << Rates {0, 0, 100000, 0};
 }
 
 void TestSpeedMeter::update()
@@ -86,8 +86,8 @@ void TestSpeedMeter::update()
     meter.reset(baseline);
     const SpeedMeter::Rates firstRates = meter.update(first, 1500);
     const SpeedMeter::Rates secondRates = meter.update(second, 1500);
-    QCOMPARE((QList<unsigned long long>{firstRates.download, firstRates.upload,
-                                        secondRates.download, secondRates.upload}),
+    QCOMPARE((QList<unsigned long long> {firstRates.download, firstRates.upload,
+                                         secondRates.download, secondRates.upload}),
              rates);
 }
 

@@ -46,7 +46,10 @@ void TestTemperature::gauge_data()
     QTest::newRow("999") << QByteArray("999\n") << 0u;
     QTest::newRow("0") << QByteArray("0\n") << 0u;
     QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45u;
-    QTest::newRow("nul-ends-text") << QByteArray("52000\0" "99", 8) << 52u;
+    QTest::newRow("nul-ends-text") << QByteArray("52000\0"
+                                                 "99",
+                                                 8)
+                                   << 52u;
     QTest::newRow("decimal-point") << QByteArray("45.5\n") << 0u;
     QTest::newRow("letters") << QByteArray("hot\n") << 0u;
     QTest::newRow("empty") << QByteArray() << 0u;

@@ -40,8 +40,7 @@ QLabel *label(const Widget &widget, const char *name)
     return widget.findChild<QLabel *>(QLatin1String(name));
 }
 
-template<typename Layout>
-Layout *layout(const Widget &widget, const char *name)
+template<typename Layout> Layout *layout(const Widget &widget, const char *name)
 {
     return widget.findChild<Layout *>(QLatin1String(name));
 }
@@ -177,15 +176,15 @@ void TestWidget::construction()
         intervals << timer->interval();
     }
     std::sort(intervals.begin(), intervals.end());
-    QCOMPARE(intervals, (QList<int>{1500, 2000}));
+    QCOMPARE(intervals, (QList<int> {1500, 2000}));
 }
 
 void TestWidget::pointSizeByHeight_data()
 {
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("pointSize");
-    const QList<QPair<int, int>> table = {{36, 8},  {45, 8},  {46, 9},  {53, 9}, {54, 10},
-                                          {55, 9},  {57, 12}, {72, 13}, {73, 9}};
+    const QList<QPair<int, int>> table
+            = {{36, 8}, {45, 8}, {46, 9}, {53, 9}, {54, 10}, {55, 9}, {57, 12}, {72, 13}, {73, 9}};
     for (const auto &row : table)
         QTest::addRow("%d", row.first) << row.first << row.second;
 }
