@@ -21,6 +21,8 @@ enum Position : int {
 
 } // namespace Dock
 
+static_assert(sizeof(Dock::DisplayMode) == 4, "a dock passes the display mode as 4 bytes");
+
 // Lets both travel in a QVariant, under the names "Dock::DisplayMode" and "Dock::Position".
 Q_DECLARE_METATYPE(Dock::DisplayMode)
 Q_DECLARE_METATYPE(Dock::Position)

@@ -155,18 +155,21 @@ int main(int argc, char **argv)
     panel.move(screen.center().x() - panel.width() / 2, screen.bottom() - panel.height() - 8);
 
     QString screenshot = parser.value(QStringLiteral("screenshot"));
-    ItemWatcher watcher(plugin->itemWidget(plugin->pluginName()));
-    QObject::connect(&watcher, &ItemWatcher::changed, [&](const QString &line, bool ratesTicked) {
-        if (print)
-            out << line << Qt::endl;
-        if (screenshot.isEmpty() || !ratesTicked)
-            return;
-        if (!panel.grab().save(screenshot, "PNG")) {
-            err() << "selvar-dock: cannot save the screenshot " << screenshot << Qt::endl;
-            app.exit(1);
-        }
-        screenshot.clear();
-    });
+    std::optional<ItemWatcher> watcher;
+    if (print || !screenshot.isEmpty()) {
+        watcher.emplace(plugin->itemWidget(plugin->pluginName()));
+        QObject::connect(&*watcher, &ItemWatcher::changed, [&](const QString &line, bool ticked) {
+            if (print)
+                out << line << Qt::endl;
+            if (screenshot.isEmpty() || !ticked)
+                return;
+            if (!panel.grab().save(screenshot, "PNG")) {
+                err() << "selvar-dock: cannot save the screenshot " << screenshot << Qt::endl;
+                app.exit(1);
+            }
+            screenshot.clear();
+        });
+    }
 
     if (*quitAfter > 0)
         QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);

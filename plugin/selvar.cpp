@@ -49,6 +49,8 @@ QString Selvar::pluginDisplayName() const
 
 bool Selvar::pluginIsDisable()
 {
+    if (!hostProxy) // before init(): nothing is stored yet
+        return false;
     return hostProxy->readValue(this, disabledKey, false).toBool();
 }
 
@@ -74,6 +76,8 @@ QWidget *Selvar::itemWidget(const QString &)
 
 void Selvar::pluginStateSwitched()
 {
+    if (!hostProxy)
+        return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, disabledKey, !wasDisabled);
     if (wasDisabled)
@@ -84,7 +88,7 @@ void Selvar::pluginStateSwitched()
 
 void Selvar::displayModeChanged(Dock::DisplayMode displayMode)
 {
-    if (pluginIsDisable())
+    if (!speedWidget || pluginIsDisable())
         return;
     applyDisplayMode(displayMode);
 }

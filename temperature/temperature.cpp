@@ -8,6 +8,17 @@
 
 using Dtk::Widget::DCircleProgress;
 
+namespace {
+
+// The rich text shown in the circle.
+QString circleText(unsigned int degrees)
+{
+    return QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees, 10)
+            + QStringLiteral("℃");
+}
+
+} // namespace
+
 Temperature::Temperature(QWidget *parent, const QString &path) : QWidget(parent), path(path)
 {
     Init();
@@ -38,7 +49,7 @@ void Temperature::reflashTemperature()
     // One reading for colour, text and value, so that the three always agree.
     const unsigned int degrees = getCpuTemperature(path);
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
-    progress->setText(text(degrees));
+    progress->setText(circleText(degrees));
     progress->setValue(static_cast<int>(degrees));
 }
 
@@ -59,10 +70,4 @@ unsigned int Temperature::parse(const QByteArray &text)
     if (!ok || millidegrees < 0)
         return 0;
     return static_cast<unsigned int>(millidegrees) / 1000;
-}
-
-QString Temperature::text(unsigned int degrees)
-{
-    return QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees, 10)
-            + QStringLiteral("℃");
 }

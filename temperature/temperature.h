@@ -32,9 +32,6 @@ public:
     /// non-negative whole number that fits a signed 32-bit integer.
     static unsigned int parse(const QByteArray &text);
 
-    /// The rich text shown in the circle for `degrees`.
-    static QString text(unsigned int degrees);
-
     void reflashTemperature();
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }

@@ -55,7 +55,7 @@ QString enterNamespaces()
 {
     if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0)
         return failure("unshare");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
         return failure("making / private");
     if (mount("tmpfs", "/sys/class/thermal", "tmpfs", 0, "size=64k") != 0)
         return failure("tmpfs over /sys/class/thermal");

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLibrary>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -117,12 +118,13 @@ private slots:
     void displayMode();
     void widgetsForAnyKey();
     void contextMenu();
+    void callsBeforeInit();
 
 private:
     PluginsItemInterface *initPlugin();
 
     QPluginLoader loader;
-    QObject *object = nullptr;
+    QPointer<QObject> object;
     PluginsItemInterface *plugin = nullptr;
     RecordingProxy proxy;
 };
@@ -196,6 +198,17 @@ void TestSelvar::metaCast()
     QCOMPARE(instance->metaObject()->superClass(), &QObject::staticMetaObject);
 }
 
+void TestSelvar::callsBeforeInit()
+{
+    // A dock that calls too early gets no crash and no proxy call.
+    QVERIFY(!plugin->pluginIsDisable());
+    plugin->pluginStateSwitched();
+    plugin->displayModeChanged(Dock::Full);
+    QCOMPARE(plugin->itemWidget(QStringLiteral("selvar")), nullptr);
+    QCOMPARE(plugin->itemTipsWidget(QStringLiteral("selvar")), nullptr);
+    QCOMPARE(proxy.calls, QStringList());
+}
+
 void TestSelvar::names()
 {
     // None of these needs init().
@@ -210,7 +223,7 @@ void TestSelvar::names()
     QVERIFY(!fresh->itemIsInContainer(QStringLiteral("selvar")));
 }
 
-// Each test of the plugin object gets a fresh one, a fresh proxy and a dock in mode 1.
+// Each test gets a fresh plugin object, a fresh proxy and a dock in mode 1.
 void TestSelvar::init()
 {
     object = loader.instance();
@@ -223,12 +236,11 @@ void TestSelvar::init()
 void TestSelvar::cleanup()
 {
     // The plugin hands its widgets to the dock and never deletes them.
-    if (plugin) {
+    if (object) { // a test may have deleted it itself
         delete plugin->itemWidget(QString());
         delete plugin->itemTipsWidget(QString());
+        delete object;
     }
-    delete object;
-    object = nullptr;
     plugin = nullptr;
     qApp->setProperty("DisplayMode", QVariant());
 }
