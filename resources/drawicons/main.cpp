@@ -1,5 +1,5 @@
 // Draws the two arrow icons of the dock item:
-//   draw-icons OUTPUT_DIR   writes OUTPUT_DIR/上传 (upload) and OUTPUT_DIR/下载 (download)
+//   draw-icons OUTPUT_DIR   writes OUTPUT_DIR/upload.png and OUTPUT_DIR/download.png
 //
 // The upload icon is an upward chevron of two capsules tilted at 45 degrees, mirror images
 // about x = 100: the left one hollow, the right one filled and lying over the left one's
@@ -78,8 +78,8 @@ int main(int argc, char **argv)
     }
     const QDir dir(app.arguments().at(1));
     const QImage upload = drawUpload();
-    const QString uploadPath = dir.filePath(QStringLiteral("上传"));
-    const QString downloadPath = dir.filePath(QStringLiteral("下载"));
+    const QString uploadPath = dir.filePath(QStringLiteral("upload.png"));
+    const QString downloadPath = dir.filePath(QStringLiteral("download.png"));
     if (!upload.save(uploadPath, "PNG") || !turned(upload).save(downloadPath, "PNG")) {
         std::fprintf(stderr, "draw-icons: cannot write into %s\n", qPrintable(dir.path()));
         return 1;
