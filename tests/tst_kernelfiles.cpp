@@ -55,8 +55,9 @@ QString enterNamespaces()
 {
     if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0)
         return failure("unshare");
-    if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
-        return failure("making / private");
+    // Only /sys is touched; private, so nothing mounted here reaches the machine's own tree.
+    if (mount("none", "/sys", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failure("making /sys private");
     if (mount("tmpfs", "/sys/class/thermal", "tmpfs", 0, "size=64k") != 0)
         return failure("tmpfs over /sys/class/thermal");
     if (mkdir("/sys/class/thermal/thermal_zone0", 0755) != 0
