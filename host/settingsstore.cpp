@@ -63,7 +63,7 @@ void SettingsStore::setAside(const QString &reason)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString aside = QStringLiteral("%1.corrupt-%2").arg(fileName, stamp);
     for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = QStringLiteral("%1.corrupt-%2-%3").arg(fileName, stamp).arg(n);
+        aside = QStringLiteral("%1.corrupt-%2-%3").arg(fileName, stamp, QString::number(n));
 
     if (QFile::rename(fileName, aside)) {
         report(QStringLiteral("settings %1: %2; kept as %3, using the defaults")
