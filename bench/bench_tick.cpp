@@ -3,6 +3,7 @@
 // instructions with -callgrind under valgrind --tool=callgrind.
 
 #include "temperature.h"
+#include "testfile.h"
 #include "trafficcounter.h"
 #include "widget.h"
 
@@ -26,14 +27,6 @@ QByteArray netDev(int interfaces)
                   "987654321098 87654321    0    0    0     0       0          0\n";
     }
     return text;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0)
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return file.fileName();
 }
 
 } // namespace
@@ -74,7 +67,7 @@ void BenchTick::parse()
 
 void BenchTick::readFile()
 {
-    const QString path = writeFile(dir, QStringLiteral("dev"), netDev(3));
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("dev")), netDev(3));
     QBENCHMARK
     {
         QVERIFY(TrafficCounter::read(path));
@@ -83,7 +76,7 @@ void BenchTick::readFile()
 
 void BenchTick::speedTick()
 {
-    Widget item(nullptr, writeFile(dir, QStringLiteral("dev"), netDev(3)));
+    Widget item(nullptr, writeTestFile(dir.filePath(QStringLiteral("dev")), netDev(3)));
     QBENCHMARK
     {
         item.refreshSpeed(Widget::speedIntervalMs);
@@ -93,7 +86,7 @@ void BenchTick::speedTick()
 void BenchTick::temperatureRefresh()
 {
     QWidget parent;
-    Temperature gauge(&parent, writeFile(dir, QStringLiteral("temp"), "46000\n"));
+    Temperature gauge(&parent, writeTestFile(dir.filePath(QStringLiteral("temp")), "46000\n"));
     QBENCHMARK
     {
         gauge.reflashTemperature();

@@ -158,8 +158,18 @@ void TestSelvar::resourcesWithoutAnyCall()
         QVERIFY(QFile::exists(icon));
         QCOMPARE(QPixmap(icon).size(), QSize(183, 200));
     }
-    QVERIFY(QLibrary(pluginFile).resolve("_Z18qInitResources_resv"));
-    QVERIFY(QLibrary(pluginFile).resolve("_Z21qCleanupResources_resv"));
+
+    // The two exported functions unregister and register the collection again.
+    using Registration = int (*)();
+    const auto cleanup = reinterpret_cast<Registration>(
+            QLibrary(pluginFile).resolve("_Z21qCleanupResources_resv"));
+    const auto init = reinterpret_cast<Registration>(
+            QLibrary(pluginFile).resolve("_Z18qInitResources_resv"));
+    QVERIFY(cleanup && init);
+    QCOMPARE(cleanup(), 1);
+    QVERIFY(!QFile::exists(QStringLiteral(":/icon/上传")));
+    QCOMPARE(init(), 1);
+    QVERIFY(QFile::exists(QStringLiteral(":/icon/上传")));
 }
 
 void TestSelvar::oneInstance()

@@ -1,4 +1,5 @@
 #include "settingsstore.h"
+#include "testfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,13 +7,6 @@
 #include <QTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -95,7 +89,7 @@ void TestSettingsStore::corruptFileSetAside()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
-    writeFile(path, content);
+    writeTestFile(path, content);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
     SettingsStore store(path);
@@ -120,9 +114,9 @@ void TestSettingsStore::secondCorruptFileKeepsTheFirst()
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
-    writeFile(path, "first");
+    writeTestFile(path, "first");
     SettingsStore first(path);
-    writeFile(path, "second");
+    writeTestFile(path, "second");
     SettingsStore second(path);
 
     QStringList contents;

@@ -1,4 +1,5 @@
 #include "temperature.h"
+#include "testfile.h"
 
 #include <dcircleprogress.h>
 
@@ -12,11 +13,7 @@ namespace {
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
 {
-    const QString path = dir.filePath(QStringLiteral("temp"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writeTestFile(dir.filePath(QStringLiteral("temp")), content);
 }
 
 } // namespace

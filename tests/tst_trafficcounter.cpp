@@ -1,3 +1,4 @@
+#include "testfile.h"
 #include "trafficcounter.h"
 
 #include <QTemporaryDir>
@@ -100,13 +101,10 @@ void TestTrafficCounter::parse()
 void TestTrafficCounter::read()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("dev")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(headings + line("lo", "5000", "5000") + line("eth0", "98765432", "4321000"));
-    file.close();
-
-    const auto totals = TrafficCounter::read(file.fileName());
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("dev")),
+                                       headings + line("lo", "5000", "5000")
+                                               + line("eth0", "98765432", "4321000"));
+    const auto totals = TrafficCounter::read(path);
     QVERIFY(totals);
     QCOMPARE(totals->download, 98765432ULL);
     QCOMPARE(totals->upload, 4321000ULL);

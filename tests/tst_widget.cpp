@@ -1,4 +1,5 @@
 #include "temperature.h"
+#include "testfile.h"
 #include "widget.h"
 
 #include <QBoxLayout>
@@ -27,12 +28,7 @@ struct Fixture
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dev"));
 
-    void write(const QByteArray &text) const
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
-            qFatal("cannot write %s", qPrintable(path));
-    }
+    void write(const QByteArray &text) const { writeTestFile(path, text); }
 };
 
 QLabel *label(const Widget &widget, const char *name)

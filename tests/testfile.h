@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+
+// Writes `content` to `path`, replacing what was there; a fixture that cannot be written
+// ends the test run at once. Returns `path`.
+inline QString writeTestFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
