@@ -2,46 +2,45 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QWidget>
 
-ItemWatcher::ItemWatcher(QWidget *item, QObject *parent)
-    : QObject(parent), item(item), firstUpload(labelText("label_up"))
+namespace {
+
+QString plainText(const QLabel *label)
 {
+    return label ? label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))).trimmed()
+                 : QString();
+}
+
+} // namespace
+
+ItemWatcher::ItemWatcher(QWidget *item, QObject *parent) : QObject(parent), item(item)
+{
+    if (item) {
+        upload = item->findChild<QLabel *>(QStringLiteral("label_up"));
+        download = item->findChild<QLabel *>(QStringLiteral("label_down"));
+        // The circle shows its rich text in a label of its own, set before it is handed out.
+        for (QWidget *child : item->findChildren<QWidget *>()) {
+            if (!child->inherits("Dtk::Widget::DCircleProgress"))
+                continue;
+            circle = child;
+            for (QLabel *label : child->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    circleLabel = label;
+            }
+        }
+    }
+    firstUpload = plainText(upload);
     connect(&pollTimer, &QTimer::timeout, this, &ItemWatcher::poll);
     pollTimer.start(pollIntervalMs);
 }
 
 QString ItemWatcher::line() const
 {
-    QString text
-            = QStringLiteral("up %1  down %2").arg(labelText("label_up"), labelText("label_down"));
-    const QString gauge = gaugeText();
-    if (!gauge.isEmpty())
-        text += QStringLiteral("  ") + gauge;
+    QString text = QStringLiteral("up %1  down %2").arg(plainText(upload), plainText(download));
+    if (circle && circle->isVisibleTo(item) && circleLabel)
+        text += QStringLiteral("  ") + plainText(circleLabel);
     return text;
-}
-
-QString ItemWatcher::labelText(const char *name) const
-{
-    const QLabel *label = item ? item->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return label ? label->text().trimmed() : QString();
-}
-
-QString ItemWatcher::gaugeText() const
-{
-    if (!item)
-        return {};
-    // The circle shows its rich text in a label of its own.
-    for (const QWidget *circle : item->findChildren<QWidget *>()) {
-        if (!circle->inherits("Dtk::Widget::DCircleProgress") || !circle->isVisibleTo(item))
-            continue;
-        for (const QLabel *label : circle->findChildren<QLabel *>()) {
-            QString text = label->text();
-            text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-            if (!text.isEmpty())
-                return text;
-        }
-    }
-    return {};
 }
 
 void ItemWatcher::poll()
@@ -50,5 +49,5 @@ void ItemWatcher::poll()
     if (current == lastLine)
         return;
     lastLine = current;
-    emit changed(current, labelText("label_up") != firstUpload);
+    emit changed(current, plainText(upload) != firstUpload);
 }

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
+
+class QLabel;
+class QWidget;
 
 /// Follows what the speed item shows: its two rate labels and the text in its temperature
-/// circle, read from the item's widget tree.
+/// circle, found once in the item's widget tree.
 class ItemWatcher : public QObject
 {
     Q_OBJECT
@@ -24,12 +26,14 @@ signals:
     void changed(const QString &line, bool ratesTicked);
 
 private:
-    QString labelText(const char *name) const;
-    QString gaugeText() const;
     void poll();
 
     QPointer<QWidget> item;
-    QString lastLine;
+    QPointer<QLabel> upload;
+    QPointer<QLabel> download;
+    QPointer<QWidget> circle;
+    QPointer<QLabel> circleLabel;
     QString firstUpload;
+    QString lastLine;
     QTimer pollTimer;
 };

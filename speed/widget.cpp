@@ -10,7 +10,7 @@
 #include <QTimer>
 
 Widget::Widget(QWidget *parent, const QString &netDevPath)
-    : QWidget(parent), ui(new Ui_Widget), iconSize(-1, -1), netDevPath(netDevPath)
+    : QWidget(parent), ui(new Ui_Widget), netDevPath(netDevPath)
 {
     ui->setupUi(this);
     Init();
@@ -52,11 +52,10 @@ void Widget::changeIconMultiple(int divisor)
         return;
     const QPixmap upload(QStringLiteral(":/icon/上传"));
     const QPixmap download(QStringLiteral(":/icon/下载"));
-    iconSize = iconSizeFor(height(), divisor);
+    // The form's icon labels scale their pictures to this size.
+    const QSize iconSize = iconSizeFor(height(), divisor);
     ui->label->setFixedSize(iconSize);
     ui->label_2->setFixedSize(iconSize);
-    ui->label->setScaledContents(true);
-    ui->label_2->setScaledContents(true);
     ui->label->setPixmap(upload);
     ui->label_2->setPixmap(download);
 }

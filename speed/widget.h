@@ -58,7 +58,6 @@ private:
     void Init();
 
     Ui_Widget *ui;
-    QSize iconSize;
     bool mousePressed = false;
     QPoint pressPos;
     QTimer *speedTimer = nullptr;
