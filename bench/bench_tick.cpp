@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the item costs the dock's GUI thread on each tick. Run it with QtTest's benchmark
 // options, e.g. build/bench/bench_tick -platform offscreen -iterations 1000, or count
 // instructions with -callgrind under valgrind --tool=callgrind.

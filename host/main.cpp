@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stand-in for the Deepin dock: loads one dock plugin as the dock does and shows its items
 // in a panel window, so the plugin can be run and seen without that desktop.
 

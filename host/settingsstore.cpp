@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "settingsstore.h"
 
 #include <QDateTime>

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Selvar developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a fresh staging folder and checks where the plugin landed.
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"

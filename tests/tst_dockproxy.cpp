@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The host's proxy and panel with the real plugin loaded, as selvar-dock wires them.
 
 #include "dockproxy.h"

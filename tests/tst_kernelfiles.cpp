@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reads the real kernel paths, /proc/net/dev and /sys/class/thermal/thermal_zone0/temp,
 // inside a network and a mount namespace of the test's own: a veth pair carries a known
 // number of bytes, and a tmpfs over /sys/class/thermal holds a known temperature.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drives the built plugin library through QPluginLoader and the dock's interface, with a
 // proxy that records every call, as a dock would see it.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the two arrow icons of the dock item:
 //   draw-icons OUTPUT_DIR   writes OUTPUT_DIR/upload.png and OUTPUT_DIR/download.png
 //
