@@ -7,13 +7,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
+namespace {
+
+// The one setting the dock itself gives a meaning: the plugin is switched off.
+const QString disabledKey = QStringLiteral("disabled");
+
+QString compactJson(const QJsonValue &value)
+{
+    const QByteArray inArray = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(inArray.mid(1, inArray.size() - 2));
+}
+
+} // namespace
+
 SettingsStore::SettingsStore(const QString &fileName) : fileName(fileName)
 {
+    removeLeftovers();
     load();
 }
 
@@ -28,7 +44,9 @@ QVariant SettingsStore::value(const QString &plugin, const QString &key,
 {
     const QJsonObject values = settings.value(plugin).toObject();
     const auto found = values.constFind(key);
-    return found == values.constEnd() ? fallback : found->toVariant();
+    if (found == values.constEnd() || (key == disabledKey && !found->isBool()))
+        return fallback;
+    return found->toVariant();
 }
 
 void SettingsStore::setValue(const QString &plugin, const QString &key, const QVariant &value)
@@ -37,6 +55,23 @@ void SettingsStore::setValue(const QString &plugin, const QString &key, const QV
     values.insert(key, QJsonValue::fromVariant(value));
     settings.insert(plugin, values);
     save();
+}
+
+// QSaveFile writes beside the file under "<name>.XXXXXX" (six random letters) and renames
+// that over the file; a run killed before the rename leaves it behind.
+void SettingsStore::removeLeftovers()
+{
+    const QFileInfo info(fileName);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QDir dir = info.absoluteDir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        if (QFile::remove(dir.filePath(name)))
+            report(QStringLiteral("settings %1: removed %2, left by a save that was cut short")
+                           .arg(fileName, name));
+    }
 }
 
 void SettingsStore::load()
@@ -59,6 +94,14 @@ void SettingsStore::load()
             return setAside(QStringLiteral("a plugin's settings are not a JSON object"));
     }
     settings = document.object();
+    for (auto plugin = settings.constBegin(); plugin != settings.constEnd(); ++plugin) {
+        const QJsonObject values = plugin->toObject();
+        const auto disabled = values.constFind(disabledKey);
+        if (disabled != values.constEnd() && !disabled->isBool())
+            report(QStringLiteral("settings %1: \"disabled\" of plugin %2 is %3, not true or "
+                                  "false; taken as not stored")
+                           .arg(fileName, plugin.key(), compactJson(*disabled)));
+    }
 }
 
 void SettingsStore::setAside(const QString &reason)
@@ -84,10 +127,13 @@ void SettingsStore::save()
     if (!writable)
         return;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
+    // Unbuffered, so that a full disk fails the write itself: with a buffer the error comes
+    // from the flush inside commit(), which then still renames the short file into place.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(settings).toJson()) < 0
+    const QByteArray data = QJsonDocument(settings).toJson();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
         || !file.commit())
-        report(QStringLiteral("settings %1: cannot save (%2)").arg(fileName, file.errorString()));
+        report(QStringLiteral("selvar-dock: cannot save %1: %2").arg(fileName, file.errorString()));
 }
 
 void SettingsStore::report(const QString &problem)

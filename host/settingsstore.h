@@ -9,8 +9,10 @@
 
 /// The plugins' settings, one JSON object per plugin name, kept in one file.
 ///
-/// Every change is written at once and atomically. A file that cannot be read or parsed is
-/// reported, renamed aside so that nothing of it is lost, and the defaults are used.
+/// Every change is written at once and atomically: a save that fails leaves the old file as it
+/// was, and the value stays in memory. A file that cannot be read or parsed is reported,
+/// renamed aside so that nothing of it is lost, and the defaults are used. A "disabled" that is
+/// not a boolean counts as not stored.
 class SettingsStore
 {
 public:
@@ -26,6 +28,7 @@ public:
     QStringList warnings() const { return problems; }
 
 private:
+    void removeLeftovers();
     void load();
     void setAside(const QString &reason);
     void save();
