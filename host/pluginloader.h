@@ -10,7 +10,8 @@ class PluginsItemInterface;
 
 /// Loads a dock plugin as the dock does: checks its metadata (interface identifier and an
 /// "api" of major version 1) before it loads any code, then casts its instance by the
-/// interface.
+/// interface. Before any of that it checks the file's ELF headers, since the system's loader
+/// trusts them and crashes on damaged ones.
 class PluginLoader
 {
 public:
@@ -19,6 +20,11 @@ public:
 
     /// One line naming the file and the reason the last load() failed.
     QString errorString() const { return error; }
+
+    /// Why the system's loader cannot safely map a shared library of this content: not ELF,
+    /// not a shared library for this machine, or headers, segments or the dynamic section
+    /// pointing outside the file or the loaded image. Empty when the headers are sound.
+    static QString elfProblem(const QByteArray &content);
 
 private:
     PluginsItemInterface *fail(const QString &reason);

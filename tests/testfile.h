@@ -11,6 +11,17 @@
 
 // Writes `content` to `path`, replacing what was there; a fixture that cannot be written
 // ends the test run at once. Returns `path`.
+// The bytes of `path`; a fixture that cannot be read ends the test run at once.
+inline QByteArray readTestFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the fixture %s", qPrintable(path));
+    return file.readAll();
+}
+
+// Writes `content` to `path`, replacing what was there; a fixture that cannot be written
+// ends the test run at once. Returns `path`.
 inline QString writeTestFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);

@@ -3,6 +3,9 @@
 
 #include "pluginloader.h"
 #include "pluginsiteminterface.h"
+#include "testfile.h"
+
+#include <elf.h>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +34,26 @@ void TestPluginLoader::refuses_data()
     QTest::newRow("api-2") << API2_PLUGIN_PATH << "api \"2.0.0\" is not of major version 1";
     QTest::newRow("instance-without-interface")
             << NO_CAST_PLUGIN_PATH << "its instance is not a PluginsItemInterface";
+
+    // Copies of the dock plugin, damaged where the system's loader trusts the file.
+    const QByteArray plugin = readTestFile(SELVAR_PLUGIN_PATH);
+    const auto copy = [](const char *name, const QByteArray &content) {
+        return writeTestFile(dir.filePath(QString::fromLatin1(name)), content);
+    };
+    QTest::newRow("not-elf") << copy("text.so", "#!/bin/sh\n") << "not an ELF file";
+    QTest::newRow("truncated-header")
+            << copy("stub.so", plugin.left(40)) << "damaged ELF file: cut short inside its header";
+    QTest::newRow("truncated") << copy("half.so", plugin.left(plugin.size() / 2))
+                               << "damaged ELF file: its section header table does not fit";
+    QTest::newRow("32-bit") << copy("class.so", QByteArray(plugin).replace(EI_CLASS, 1, "\x01"))
+                            << "an ELF file of another word size";
+    const int phnum = offsetof(Elf64_Ehdr, e_phnum);
+    QTest::newRow("too-many-program-headers")
+            << copy("phnum.so", QByteArray(plugin).replace(phnum, 2, "\xfe\xff"))
+            << "damaged ELF file: its program header table does not fit";
+    QTest::newRow("damaged-program-header-table")
+            << copy("phdr.so", QByteArray(plugin).replace(64, 4, "\xff\xff\xff\xff"))
+            << "damaged ELF file: a segment lies outside its loadable segments";
 }
 
 void TestPluginLoader::refuses()

@@ -3,6 +3,8 @@
 
 // The stand-in dock program, run as a user runs it.
 
+#include "testfile.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -78,6 +80,11 @@ void TestSelvarDock::badPlugin_data()
     QTest::newRow("other-iid") << OTHER_PLUGIN_PATH << "plugin of another interface";
     QTest::newRow("api-2") << API2_PLUGIN_PATH << "api \"2.0.0\"";
     QTest::newRow("failed-cast") << NO_CAST_PLUGIN_PATH << "not a PluginsItemInterface";
+    // The system's loader would crash on it inside QPluginLoader.
+    QTest::newRow("damaged-program-header-table")
+            << writeTestFile(dir.filePath("phdr.so"),
+                             readTestFile(SELVAR_PLUGIN_PATH).replace(64, 4, "\xff\xff\xff\xff"))
+            << "damaged ELF file";
 }
 
 void TestSelvarDock::badPlugin()
