@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -30,15 +31,20 @@ QTextStream &err()
     return stream;
 }
 
-// The option's value as a whole number of at least `least`, or nothing after saying why.
-std::optional<int> number(const QCommandLineParser &parser, const QString &name, int least)
+// The option's value as a whole number from `least` to `most`, or nothing after saying why.
+std::optional<int> number(const QCommandLineParser &parser, const QString &name, int least,
+                          int most = std::numeric_limits<int>::max())
 {
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
-    if (ok && value >= least)
+    if (ok && value >= least && value <= most)
         return value;
-    err() << "selvar-dock: --" << name << " takes a whole number of at least " << least
-          << ", not \"" << parser.value(name) << "\"" << Qt::endl;
+    err() << "selvar-dock: --" << name << " takes a whole number ";
+    if (most == std::numeric_limits<int>::max())
+        err() << "of at least " << least;
+    else
+        err() << "from " << least << " to " << most;
+    err() << ", not \"" << parser.value(name) << "\"" << Qt::endl;
     return std::nullopt;
 }
 
@@ -122,10 +128,17 @@ int main(int argc, char **argv)
             {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
              QStringLiteral("MS")},
     });
-    parser.process(QApplication::arguments() + pluginOption);
+    if (!parser.parse(QApplication::arguments() + pluginOption)) {
+        err() << "selvar-dock: " << parser.errorText() << Qt::endl
+              << parser.helpText().section(QLatin1Char('\n'), 0, 0) << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp();
 
     const std::optional<int> mode = number(parser, QStringLiteral("display-mode"), 0);
-    const std::optional<int> height = number(parser, QStringLiteral("height"), 16);
+    // Beyond that the panel's pixmaps take gigabytes and painting fails.
+    const std::optional<int> height = number(parser, QStringLiteral("height"), 16, 512);
     std::optional<int> quitAfter = 0;
     if (parser.isSet(QStringLiteral("quit-after")))
         quitAfter = number(parser, QStringLiteral("quit-after"), 0);

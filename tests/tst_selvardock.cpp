@@ -61,7 +61,9 @@ class TestSelvarDock : public QObject
 private slots:
     void badPlugin_data();
     void badPlugin();
+    void badOption_data();
     void badOption();
+    void tallestPanel();
     void printsLiveRates();
     void disabledStaysOut();
     void corruptSettingsKeptAside();
@@ -102,13 +104,52 @@ void TestSelvarDock::badPlugin()
     QCOMPARE(run.out, QStringList()); // nothing was loaded, nothing announced
 }
 
+void TestSelvarDock::badOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    const auto height = [](const char *value) {
+        return QStringLiteral("selvar-dock: --height takes a whole number from 16 to 512, not "
+                              "\"%1\"")
+                .arg(QLatin1String(value));
+    };
+    const QString usage = QStringLiteral("Usage: " SELVAR_DOCK_PATH " [options]");
+    QTest::newRow("height-not-a-number")
+            << QStringList {"--height", "tall"} << QStringList {height("tall")};
+    QTest::newRow("height-too-small")
+            << QStringList {"--height", "15"} << QStringList {height("15")};
+    QTest::newRow("height-too-large")
+            << QStringList {"--height", "513"} << QStringList {height("513")};
+    QTest::newRow("height-huge") << QStringList {"--height", "100000"}
+                                 << QStringList {height("100000")};
+    QTest::newRow("negative-display-mode")
+            << QStringList {"--display-mode", "-1"}
+            << QStringList {"selvar-dock: --display-mode takes a whole number of at least 0, not "
+                            "\"-1\""};
+    QTest::newRow("unknown-option") << QStringList {"--bogus"}
+                                    << QStringList {"selvar-dock: Unknown option 'bogus'.", usage};
+    QTest::newRow("missing-value")
+            << QStringList {"--height"}
+            << QStringList {"selvar-dock: Missing value after '--height'.", usage};
+}
+
 void TestSelvarDock::badOption()
 {
-    const Run run = runDock({"--height", "tall"});
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+
+    const Run run = runDock(QStringList {"--quit-after", "300"} + arguments);
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(errorLines(run),
-             QStringList {
-                     "selvar-dock: --height takes a whole number of at least 16, not \"tall\""});
+    QCOMPARE(errorLines(run), lines);
+    QCOMPARE(run.out, QStringList());
+}
+
+void TestSelvarDock::tallestPanel()
+{
+    const Run run = runDock(
+            {"--settings", dir.filePath("tall.json"), "--height", "512", "--quit-after", "300"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(errorLines(run), QStringList());
 }
 
 void TestSelvarDock::printsLiveRates()
