@@ -60,21 +60,24 @@ void BenchTick::parse()
 {
     QFETCH(int, interfaces);
     const QByteArray text = netDev(interfaces);
-    unsigned long long sum = 0;
+    TrafficCounter::Sample sample;
     QBENCHMARK
     {
-        sum += TrafficCounter::parse(text).download;
+        TrafficCounter::parse(text.constData(), text.size(), sample);
     }
-    QVERIFY(sum > 0);
+    QCOMPARE(sample.interfaces.size(), std::size_t(interfaces));
 }
 
 void BenchTick::readFile()
 {
-    const QString path = writeTestFile(dir.filePath(QStringLiteral("dev")), netDev(3));
+    const QByteArray path
+            = QFile::encodeName(writeTestFile(dir.filePath(QStringLiteral("dev")), netDev(3)));
+    TrafficCounter::Sample sample;
     QBENCHMARK
     {
-        QVERIFY(TrafficCounter::read(path));
+        TrafficCounter::read(path.constData(), sample);
     }
+    QVERIFY(sample.valid);
 }
 
 void BenchTick::speedTick()

@@ -8,12 +8,13 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
 Widget::Widget(QWidget *parent, const QString &netDevPath)
-    : QWidget(parent), ui(new Ui_Widget), netDevPath(netDevPath)
+    : QWidget(parent), ui(new Ui_Widget), netDevPath(QFile::encodeName(netDevPath))
 {
     ui->setupUi(this);
     Init();
@@ -39,7 +40,8 @@ void Widget::Init()
     temperature = new Temperature(this);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     speedTimer->start(speedIntervalMs);
-    meter.reset(TrafficCounter::read(netDevPath));
+    TrafficCounter::read(netDevPath.constData(), sample);
+    meter.reset(sample);
     sinceSample.start();
     connect(speedTimer, &QTimer::timeout, this, [this] { refreshSpeed(sinceSample.restart()); });
 }
@@ -65,7 +67,8 @@ void Widget::changeIconMultiple(int divisor)
 
 void Widget::refreshSpeed(qint64 elapsedMs)
 {
-    const SpeedMeter::Rates rates = meter.update(TrafficCounter::read(netDevPath), elapsedMs);
+    TrafficCounter::read(netDevPath.constData(), sample);
+    const SpeedMeter::Rates rates = meter.update(sample, elapsedMs);
     ui->label_up->setText(getFormatSpeed(rates.upload));
     ui->label_down->setText(getFormatSpeed(rates.download));
 }

@@ -66,6 +66,7 @@ private:
     QTimer *speedTimer = nullptr;
     Temperature *temperature = nullptr;
     SpeedMeter meter;
+    TrafficCounter::Sample sample; // storage the next reading reuses
     QElapsedTimer sinceSample;
-    const QString netDevPath;
+    const QByteArray netDevPath; // encoded once, not on every tick
 };
