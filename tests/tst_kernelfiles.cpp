@@ -176,7 +176,7 @@ void TestKernelFiles::trafficCounter()
 
 void TestKernelFiles::temperature()
 {
-    QCOMPARE(Temperature::getCpuTemperature(), 61u);
+    QCOMPARE(Temperature::getCpuTemperature("/sys/class/thermal/thermal_zone0/temp"), 61u);
     QWidget parent;
     Temperature gauge(&parent);
     QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>61℃"));
