@@ -34,7 +34,7 @@ inline unsigned long long saturatingAdd(unsigned long long a, unsigned long long
 
 void SpeedMeter::reset(TrafficCounter::Sample &sample)
 {
-    std::swap(previous, sample);
+    keep(sample);
 }
 
 SpeedMeter::Rates SpeedMeter::update(TrafficCounter::Sample &sample, qint64 elapsedMs)
@@ -42,8 +42,15 @@ SpeedMeter::Rates SpeedMeter::update(TrafficCounter::Sample &sample, qint64 elap
     Rates rates = growth(previous, sample);
     rates.download = perSecond(rates.download, elapsedMs);
     rates.upload = perSecond(rates.upload, elapsedMs);
-    std::swap(previous, sample);
+    keep(sample);
     return rates;
+}
+
+void SpeedMeter::keep(TrafficCounter::Sample &sample)
+{
+    // The file buffer stays with the caller: one buffer, warm in the cache, serves every read.
+    std::swap(previous.interfaces, sample.interfaces);
+    previous.valid = sample.valid;
 }
 
 SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &previous,
@@ -79,6 +86,8 @@ unsigned long long SpeedMeter::perSecond(unsigned long long bytes, qint64 elapse
 {
     // A monotonic clock never runs backwards; a zero interval counts as one millisecond.
     const unsigned long long ms = elapsedMs < 1 ? 1 : static_cast<unsigned long long>(elapsedMs);
+    if (bytes <= max / 1000) // every real rate: 64 bits are enough
+        return bytes * 1000 / ms;
     // 128 bits hold bytes * 1000 for every 64-bit byte count.
     const unsigned __int128 scaled = static_cast<unsigned __int128>(bytes) * 1000 / ms;
     return scaled > max ? max : static_cast<unsigned long long>(scaled);

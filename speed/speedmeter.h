@@ -22,11 +22,11 @@ public:
         unsigned long long upload = 0; ///< bytes transmitted per second
     };
 
-    /// Starts over from `sample`, which may be a failed read. Takes over its storage and
-    /// hands back the previous sample's, to be read into next.
+    /// Starts over from `sample`, which may be a failed read. Takes over its interfaces and
+    /// hands back the previous sample's storage, to be read into next.
     void reset(TrafficCounter::Sample &sample);
 
-    /// Takes the next sample, `elapsedMs` after the previous one; swaps storage as reset().
+    /// Takes the next sample, `elapsedMs` after the previous one; trades storage as reset().
     Rates update(TrafficCounter::Sample &sample, qint64 elapsedMs);
 
     /// The bytes that `current` gained over `previous`, summed over the interfaces in both.
@@ -37,5 +37,7 @@ public:
     static unsigned long long perSecond(unsigned long long bytes, qint64 elapsedMs);
 
 private:
+    void keep(TrafficCounter::Sample &sample);
+
     TrafficCounter::Sample previous;
 };

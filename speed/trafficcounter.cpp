@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -16,10 +17,19 @@ constexpr std::size_t stackBufferSize = 16 * 1024;
 // A file this large is no /proc/net/dev (a device in its place); reading stops there.
 constexpr std::size_t maxFileSize = 64 * 1024 * 1024;
 
-// Blanks within a line; a newline ends the line and is not one of them.
+// The parser below runs over text whose last byte is a newline. Every loop stops at a
+// newline, which is neither a blank nor a digit, so none of them needs to check for the end.
+
+// Blanks within a line besides the space (tab, carriage return, vertical tab, form feed); a
+// newline ends the line and is not one of them.
+inline bool isOtherBlank(char c)
+{
+    return static_cast<unsigned char>(c - '\t') < 5 && c != '\n';
+}
+
 inline bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || isOtherBlank(c);
 }
 
 inline bool isDigit(char c)
@@ -27,71 +37,140 @@ inline bool isDigit(char c)
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Reads one unsigned decimal counter after optional blanks and moves `pos` past it. Fails
-// on anything else, on a value beyond 64 bits and on a counter not followed by a blank or
-// the end of the line.
-inline bool readCounter(const char *&pos, const char *end, unsigned long long &value)
+inline const char *skipBlanks(const char *pos)
 {
-    while (pos < end && isBlank(*pos))
+    while (isBlank(*pos))
         ++pos;
-    if (pos == end || !isDigit(*pos))
-        return false;
-    unsigned long long v = static_cast<unsigned char>(*pos++ - '0');
-    while (pos < end && isDigit(*pos)) {
-        if (__builtin_mul_overflow(v, 10ULL, &v)
-            || __builtin_add_overflow(v, static_cast<unsigned char>(*pos - '0'), &v))
+    return pos;
+}
+
+// Moves `pos` over blanks to a digit; false when something else comes first. The kernel
+// pads with spaces only: they take the short way.
+inline bool toDigit(const char *&pos)
+{
+    for (;;) {
+        while (*pos == ' ')
+            ++pos;
+        if (isDigit(*pos))
+            return true;
+        if (!isOtherBlank(*pos))
             return false;
         ++pos;
     }
-    value = v;
-    return pos == end || isBlank(*pos) || *pos == '\n';
 }
 
-// Passes over one counter that is not used, with the same checks as readCounter.
-inline bool skipCounter(const char *&pos, const char *end)
+// Reads one unsigned decimal counter after optional blanks and moves `pos` past it. Fails,
+// with `pos` left within the line, on anything else and on a value beyond 64 bits. What
+// follows the digits is the caller's to check.
+inline bool readCounter(const char *&pos, unsigned long long &value)
 {
-    while (pos < end && isBlank(*pos))
-        ++pos;
-    if (pos == end || !isDigit(*pos))
+    if (!toDigit(pos))
         return false;
     const char *const digits = pos;
-    while (pos < end && isDigit(*pos))
-        ++pos;
-    // Twenty digits may still fit 64 bits; the kernel never writes more.
-    return pos - digits <= 20 && (pos == end || isBlank(*pos) || *pos == '\n');
+    unsigned long long v = 0;
+    do {
+        v = v * 10 + static_cast<unsigned char>(*pos++ - '0');
+    } while (isDigit(*pos));
+    // Nineteen digits always fit 64 bits; a longer number is read again with checks.
+    if (pos - digits > 19) {
+        v = 0;
+        for (const char *digit = digits; digit < pos; ++digit) {
+            if (__builtin_mul_overflow(v, 10ULL, &v)
+                || __builtin_add_overflow(v, static_cast<unsigned char>(*digit - '0'), &v))
+                return false;
+        }
+    }
+    value = v;
+    return true;
 }
 
-// Parses the interface line that starts at `line` and has its colon at `colon`, before the
-// line's end. Fills `out` and returns true for a well-formed line, lo's included; sets
-// `isLoopback` for lo. `pos` ends where parsing stopped, never past the line's end.
-inline bool parseLine(const char *line, const char *colon, const char *end, const char *&pos,
-                      TrafficCounter::Interface &out, bool &isLoopback)
+// Passes over one counter that is not used; its value, however large, does not matter.
+inline bool skipCounter(const char *&pos)
 {
-    pos = colon + 1;
-    const char *name = line;
-    const char *nameEnd = colon;
-    while (name < nameEnd && isBlank(*name))
-        ++name;
-    while (nameEnd > name && isBlank(nameEnd[-1]))
-        --nameEnd;
-    const std::size_t nameSize = nameEnd - name;
-    if (nameSize == 0 || nameSize > TrafficCounter::Interface::maxNameSize)
+    if (!toDigit(pos))
         return false;
+    do
+        ++pos;
+    while (isDigit(*pos));
+    return true;
+}
 
-    // The kernel pads the first counter to a column after the colon, but a large one fills
-    // it and follows the colon directly, so reading starts right after the colon.
-    if (!readCounter(pos, end, out.download))
+// The nine counters up to the transmitted bytes. Each must be followed by a blank or the
+// line's end; for the first eight the next one's toDigit() sees to that.
+inline bool readCounters(const char *&pos, TrafficCounter::Interface &interface)
+{
+    if (!readCounter(pos, interface.download))
         return false;
     for (int i = 0; i < 7; ++i) {
-        if (!skipCounter(pos, end))
+        if (!skipCounter(pos))
             return false;
     }
-    if (!readCounter(pos, end, out.upload))
-        return false;
-    std::memset(out.name, 0, sizeof out.name);
-    std::memcpy(out.name, name, nameSize);
-    isLoopback = nameSize == 2 && name[0] == 'l' && name[1] == 'o';
-    return true;
+    return readCounter(pos, interface.upload)
+            && (*pos == ' ' || *pos == '\n' || isOtherBlank(*pos));
+}
+
+// Copies the name into the interface's zero-padded 16 bytes.
+inline void copyName(TrafficCounter::Interface &interface, const char *name, std::size_t size,
+                     const char *end)
+{
+    static_assert(sizeof interface.name == 16, "two 64-bit words");
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // One 16-byte load masked to the name's bytes, where the text reaches that far.
+    if (end - name >= 16) {
+        unsigned __int128 bytes;
+        std::memcpy(&bytes, name, 16);
+        bytes &= (static_cast<unsigned __int128>(1) << (8 * size)) - 1; // size < 16
+        std::memcpy(interface.name, &bytes, 16);
+        return;
+    }
+#endif
+    std::memset(interface.name, 0, sizeof interface.name);
+    std::memcpy(interface.name, name, size);
+}
+
+// Parses the line at `pos`, adds it to `sample` unless it is lo's, and returns the start of
+// the next line. Lines outside the kernel's layout are passed over.
+inline const char *parseLine(const char *pos, const char *end, TrafficCounter::Sample &sample)
+{
+    using Interface = TrafficCounter::Interface;
+    const char *const name = skipBlanks(pos);
+    const char *colon = name;
+    while (*colon != ':' && *colon != '\n')
+        ++colon;
+    const char *next = colon; // where to look for the line's end
+    if (*colon == ':') {
+        const char *nameEnd = colon;
+        while (nameEnd > name && isBlank(nameEnd[-1]))
+            --nameEnd;
+        const std::size_t nameSize = nameEnd - name;
+        Interface interface;
+        // The kernel pads the first counter to a column after the colon, but a large one
+        // fills it and follows the colon directly, so reading starts right after the colon.
+        next = colon + 1;
+        if (nameSize > 0 && nameSize <= Interface::maxNameSize && readCounters(next, interface)) {
+            sample.valid = true;
+            if (!(nameSize == 2 && name[0] == 'l' && name[1] == 'o')) {
+                copyName(interface, name, nameSize, end);
+                sample.interfaces.push_back(interface);
+            }
+        }
+    }
+    return static_cast<const char *>(std::memchr(next, '\n', end - next)) + 1;
+}
+
+// Parses lines from `pos` to `end`, which is one past a newline.
+void parseLines(const char *pos, const char *end, TrafficCounter::Sample &sample)
+{
+    while (pos < end)
+        pos = parseLine(pos, end, sample);
+}
+
+constexpr std::size_t cacheLine = 64;
+
+char *aligned(std::vector<char> &storage)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + ((cacheLine - address % cacheLine) % cacheLine);
 }
 
 // Reads what is left of the open file into `buffer` from `size` on; false on an error or a
@@ -124,12 +203,12 @@ bool TrafficCounter::read(const char *path, Sample &sample)
     if (fd < 0)
         return false;
 
-    char stackBuffer[stackBufferSize];
+    // The kernel copies a file fastest into a buffer aligned to a cache line.
+    alignas(cacheLine) char stackBuffer[stackBufferSize];
     std::vector<char> &large = sample.largeFile;
     // Once a file outgrew the stack buffer, read straight into the larger one kept for it.
-    const bool startLarge = !large.empty();
-    char *buffer = startLarge ? large.data() : stackBuffer;
-    std::size_t capacity = startLarge ? large.size() : stackBufferSize;
+    char *buffer = large.empty() ? stackBuffer : aligned(large);
+    std::size_t capacity = large.empty() ? stackBufferSize : large.size() - cacheLine;
     std::size_t size = 0;
     bool full = false;
     bool ok = readRest(fd, buffer, capacity, size, full);
@@ -146,10 +225,10 @@ bool TrafficCounter::read(const char *path, Sample &sample)
             break;
         }
         capacity *= 2;
-        large.resize(capacity);
-        if (buffer == stackBuffer)
-            std::memcpy(large.data(), stackBuffer, size);
-        buffer = large.data();
+        std::vector<char> larger(capacity + cacheLine);
+        std::memcpy(aligned(larger), buffer, size);
+        large.swap(larger);
+        buffer = aligned(large);
         buffer[size++] = probe;
         ok = readRest(fd, buffer, capacity, size, full);
     }
@@ -165,41 +244,25 @@ bool TrafficCounter::parse(const char *text, std::size_t size, Sample &sample)
     sample.valid = false;
     const char *pos = text;
     const char *const end = text + size;
-
     // The two heading lines.
     for (int line = 0; line < 2 && pos < end; ++line) {
         const void *newline = std::memchr(pos, '\n', end - pos);
         pos = newline ? static_cast<const char *>(newline) + 1 : end;
     }
+    if (pos == end)
+        return false;
 
-    // The next colon, searched for again only once a line has passed it, so that a text
-    // without colons is still read in one pass.
-    const char *colon = nullptr;
-    Interface parsed;
-    while (pos < end) {
-        if (colon < pos) {
-            colon = static_cast<const char *>(std::memchr(pos, ':', end - pos));
-            if (!colon)
-                colon = end;
-        }
-        const char *lineEnd = end;
-        const char *parseEnd = end;
-        // A newline before the colon ends a line without one.
-        if (const void *newline = std::memchr(pos, '\n', colon - pos)) {
-            lineEnd = static_cast<const char *>(newline);
-        } else if (colon < end) {
-            bool isLoopback = false;
-            if (parseLine(pos, colon, end, parseEnd, parsed, isLoopback)) {
-                sample.valid = true;
-                if (!isLoopback)
-                    sample.interfaces.push_back(parsed);
-            }
-        }
-        if (lineEnd == end) {
-            const void *newline = std::memchr(parseEnd, '\n', end - parseEnd);
-            lineEnd = newline ? static_cast<const char *>(newline) : end;
-        }
-        pos = lineEnd + 1;
+    // Everything up to the last newline, then a last line without one, given a newline in a
+    // copy; the kernel ends every line, so a longer unfinished one is no interface line.
+    const char *lastNewline = static_cast<const char *>(memrchr(pos, '\n', end - pos));
+    const char *const tail = lastNewline ? lastNewline + 1 : pos;
+    parseLines(pos, tail, sample);
+    if (tail < end && end - tail < 256) {
+        char line[256];
+        const std::size_t lineSize = end - tail;
+        std::memcpy(line, tail, lineSize);
+        line[lineSize] = '\n';
+        parseLines(line, line + lineSize + 1, sample);
     }
     return sample.valid;
 }
