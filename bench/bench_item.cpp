@@ -74,7 +74,25 @@ int main(int argc, char **argv)
     const auto tick = measure([&] { item.refreshSpeed(Widget::speedIntervalMs); }, [](int) {});
     std::printf("tick_ns %.0f\ntick_allocations %g\n", tick.first, tick.second);
 
+    // A tick whose rates change, so that both texts are formatted and set: the counters of a
+    // file grow by 150 000 and 300 000 bytes in turn.
     QTemporaryDir dir;
+    const QString counters = dir.filePath(QStringLiteral("dev"));
+    unsigned long long bytes = 1000000;
+    auto grow = [&](int i) {
+        bytes += i % 2 ? 150000 : 300000;
+        const QByteArray n = QByteArray::number(bytes);
+        write(counters,
+              "Inter-|   Receive\n face |bytes\n  eth0: " + n + " 1 0 0 0 0 0 0 " + n
+                      + " 1 0 0 0 0 0 0\n");
+    };
+    grow(0);
+    Widget changing(nullptr, counters);
+    changing.show();
+    const auto changed = measure([&] { changing.refreshSpeed(Widget::speedIntervalMs); }, grow);
+    std::printf("tick_changed_ns %.0f\ntick_changed_allocations %g\n", changed.first,
+                changed.second);
+
     const QString temp = dir.filePath(QStringLiteral("temp"));
     write(temp, "46000\n");
     QWidget parent;
@@ -82,9 +100,9 @@ int main(int argc, char **argv)
     parent.show();
     const auto steady = measure([&] { gauge.reflashTemperature(); }, [](int) {});
     std::printf("gauge_steady_ns %.0f\ngauge_steady_allocations %g\n", steady.first, steady.second);
-    const auto changed = measure([&] { gauge.reflashTemperature(); },
+    const auto redrawn = measure([&] { gauge.reflashTemperature(); },
                                  [&](int i) { write(temp, i % 2 ? "46000\n" : "47000\n"); });
-    std::printf("gauge_changed_ns %.0f\ngauge_changed_allocations %g\n", changed.first,
-                changed.second);
+    std::printf("gauge_changed_ns %.0f\ngauge_changed_allocations %g\n", redrawn.first,
+                redrawn.second);
     return 0;
 }

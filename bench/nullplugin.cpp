@@ -15,7 +15,7 @@ class NullPlugin : public QObject, public PluginsItemInterface
 {
     Q_OBJECT
     Q_INTERFACES(PluginsItemInterface)
-    Q_PLUGIN_METADATA(IID "com.deepin.dock.PluginsItemInterface" FILE "nullplugin.json")
+    Q_PLUGIN_METADATA(IID "com.deepin.dock.PluginsItemInterface" FILE "../tests/fixtures/api1.json")
 
 public:
     void init(PluginProxyInterface *proxyInter) override
