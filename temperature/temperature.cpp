@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,6 +95,15 @@ unsigned int Temperature::parse(const char *text, std::size_t size)
 {
     if (const void *nul = std::memchr(text, '\0', size))
         size = static_cast<const char *>(nul) - text;
+    // Beyond ASCII the blanks around the number may be Unicode ones (a no-break space), which
+    // QString's conversion passes over; the kernel never writes such a text, so it takes
+    // that conversion itself.
+    if (std::any_of(text, text + size,
+                    [](char c) { return static_cast<unsigned char>(c) > 127; })) {
+        bool ok = false;
+        const int millidegrees = QString::fromUtf8(text, int(size)).toInt(&ok, 10);
+        return ok && millidegrees >= 0 ? static_cast<unsigned int>(millidegrees) / 1000 : 0;
+    }
     auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char *pos = text;
     const char *end = text + size;

@@ -66,6 +66,12 @@ void TestTemperature::gauge_data()
     QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45u;
     QTest::newRow("sign-alone") << QByteArray("-\n") << 0u;
     QTest::newRow("blank-inside") << QByteArray("45 000\n") << 0u;
+    // QString's conversion passes over Unicode blanks too.
+    QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45u;
+    QTest::newRow("ideographic-space-before") << QByteArray("\xe3\x80\x80"
+                                                            "61000")
+                                              << 61u;
+    QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << 0u;
 }
 
 void TestTemperature::gauge()
