@@ -111,25 +111,33 @@ QSize Widget::iconSizeFor(int height, int divisor)
     return QSize(height / (divisor + 1), height / divisor);
 }
 
+// Only a window of its own follows the mouse. Inside a dock's cell the dock owns the item's
+// place: the events go on to it, so it can reorder the item and show its own menu.
 void Widget::mousePressEvent(QMouseEvent *event)
 {
+    if (!isWindow()) {
+        event->ignore();
+        return;
+    }
     mousePressed = true;
     pressPos = event->pos();
 }
 
-void Widget::mouseReleaseEvent(QMouseEvent *)
+void Widget::mouseReleaseEvent(QMouseEvent *event)
 {
     mousePressed = false;
+    if (!isWindow())
+        event->ignore();
 }
 
 void Widget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!mousePressed)
+    if (!isWindow()) {
+        event->ignore();
         return;
-    // move() takes a child's position in its parent's coordinates, a window's on the screen.
-    const QPoint target = parentWidget() ? parentWidget()->mapFromGlobal(event->globalPos())
-                                         : event->globalPos();
-    move(target - pressPos);
+    }
+    if (mousePressed)
+        move(event->globalPos() - pressPos);
 }
 
 void Widget::resizeEvent(QResizeEvent *event)
@@ -140,7 +148,9 @@ void Widget::resizeEvent(QResizeEvent *event)
     ui->label_up->setFont(font);
 }
 
-void Widget::contextMenuEvent(QContextMenuEvent *)
+void Widget::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The dock offers the item's menu; nothing is shown here.
+    // The item has no menu of its own; inside a dock the dock shows its menu.
+    if (!isWindow())
+        event->ignore();
 }

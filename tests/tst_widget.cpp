@@ -6,6 +6,7 @@
 #include "widget.h"
 
 #include <QBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -52,6 +53,29 @@ void sendMouse(Widget &widget, QEvent::Type type, QPoint pos, QPoint globalPos)
     QCoreApplication::sendEvent(&widget, &event);
 }
 
+// A dock's cell: notes the mouse and context-menu events its children pass on.
+class RecordingParent : public QWidget
+{
+public:
+    QList<QEvent::Type> received;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+            received << event->type();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(event);
+    }
+};
+
 } // namespace
 
 class TestWidget : public QObject
@@ -68,8 +92,8 @@ private slots:
     void iconSizeByHeight_data();
     void iconSizeByHeight();
     void iconDivisorBelowOne();
+    void drag_data();
     void drag();
-    void dragInsideParent();
     void temperatureStatus();
     void speedTick();
 };
@@ -241,9 +265,30 @@ void TestWidget::iconDivisorBelowOne()
     }
 }
 
+void TestWidget::drag_data()
+{
+    QTest::addColumn<bool>("parented");
+    QTest::addColumn<bool>("ownWindow");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("top-level") << false << true << true;
+    QTest::newRow("window-with-parent") << true << true << true;
+    QTest::newRow("in-parent") << true << false << false;
+}
+
+// A window of its own follows the mouse; inside a parent, a dock's cell, the dock owns the
+// item's place, so the item stays put and hands every event on.
 void TestWidget::drag()
 {
-    Widget widget;
+    QFETCH(bool, parented);
+    QFETCH(bool, ownWindow);
+    QFETCH(bool, moves);
+
+    RecordingParent parent;
+    parent.move(100, 50);
+    Widget widget(parented ? &parent : nullptr);
+    if (parented && ownWindow)
+        widget.setWindowFlag(Qt::Window);
+    QCOMPARE(widget.isWindow(), ownWindow);
     const QPoint start = widget.pos();
 
     sendMouse(widget, QEvent::MouseMove, QPoint(1, 1), QPoint(600, 300));
@@ -251,25 +296,20 @@ void TestWidget::drag()
 
     sendMouse(widget, QEvent::MouseButtonPress, QPoint(10, 5), QPoint(0, 0));
     sendMouse(widget, QEvent::MouseMove, QPoint(20, 20), QPoint(500, 300));
-    QCOMPARE(widget.pos(), QPoint(490, 295));
+    const QPoint dropped = moves ? QPoint(490, 295) : start;
+    QCOMPARE(widget.pos(), dropped);
 
     sendMouse(widget, QEvent::MouseButtonRelease, QPoint(20, 20), QPoint(500, 300));
     sendMouse(widget, QEvent::MouseMove, QPoint(20, 20), QPoint(700, 100));
-    QCOMPARE(widget.pos(), QPoint(490, 295));
-}
+    QCOMPARE(widget.pos(), dropped);
 
-void TestWidget::dragInsideParent()
-{
-    QWidget window;
-    window.move(100, 50);
-    auto *widget = new Widget(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(503, 303));
+    QCoreApplication::sendEvent(&widget, &menu);
 
-    sendMouse(*widget, QEvent::MouseButtonPress, QPoint(10, 5), QPoint(0, 0));
-    sendMouse(*widget, QEvent::MouseMove, QPoint(0, 0), origin + QPoint(40, 30));
-    QCOMPARE(widget->pos(), QPoint(30, 25));
+    const QList<QEvent::Type> handedOn
+            = {QEvent::MouseMove,          QEvent::MouseButtonPress, QEvent::MouseMove,
+               QEvent::MouseButtonRelease, QEvent::MouseMove,        QEvent::ContextMenu};
+    QCOMPARE(parent.received, ownWindow ? QList<QEvent::Type>() : handedOn);
 }
 
 void TestWidget::temperatureStatus()
