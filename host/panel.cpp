@@ -70,10 +70,6 @@ bool Panel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         hideTips();
         break;
-    case QEvent::ContextMenu:
-        // The item would swallow it; the panel's menu serves every item.
-        emit contextMenuRequested(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
     default:
         break;
     }

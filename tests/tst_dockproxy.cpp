@@ -10,6 +10,7 @@
 #include "settingsstore.h"
 
 #include <QContextMenuEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@ private slots:
     void initTestCase();
     void announceSwitchAndRestart();
     void tipsWhenPointerRests();
+    void contextMenuFromItem_data();
     void contextMenuFromItem();
 
 private:
@@ -88,18 +90,39 @@ void TestDockProxy::tipsWhenPointerRests()
     item->setParent(nullptr);
 }
 
+void TestDockProxy::contextMenuFromItem_data()
+{
+    QTest::addColumn<bool>("click");
+    QTest::newRow("context-menu-event") << false;
+    // Through the window, as the user clicks: the item's child under the pointer gets it first.
+    QTest::newRow("right-click") << true;
+}
+
 void TestDockProxy::contextMenuFromItem()
 {
+    QFETCH(bool, click);
+
     SettingsStore settings(settingsFile);
     Panel panel(46);
     DockProxy proxy(panel, settings);
     proxy.announceItem(plugin, "selvar");
+    QWidget *item = plugin->itemWidget("selvar");
+    // The panel goes first, even when a check fails; the test keeps the item for the others.
+    const auto keepItem = qScopeGuard([item] { item->setParent(nullptr); });
     QSignalSpy requests(&panel, &Panel::contextMenuRequested);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(103, 503));
-    QCoreApplication::sendEvent(plugin->itemWidget("selvar"), &event);
+    QPoint at(103, 503);
+    if (click) {
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QPoint inPanel = item->mapTo(&panel, item->rect().center());
+        at = panel.mapToGlobal(inPanel);
+        QTest::mouseClick(panel.windowHandle(), Qt::RightButton, {}, inPanel);
+    } else {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), at);
+        QCoreApplication::sendEvent(item, &event);
+    }
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().first().toPoint(), QPoint(103, 503));
-    plugin->itemWidget("selvar")->setParent(nullptr);
+    QCOMPARE(requests.first().first().toPoint(), at);
 }
 
 QTEST_MAIN(TestDockProxy)
