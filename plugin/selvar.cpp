@@ -96,6 +96,13 @@ void Selvar::displayModeChanged(Dock::DisplayMode displayMode)
     applyDisplayMode(displayMode);
 }
 
+PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
+{
+    // A dock that asks sizes a Custom item from its size hint; a System item of an api 1.1.1
+    // plugin would get a cell too narrow for the rates.
+    return Custom;
+}
+
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)
 {
     speedWidget->setTemperatureStatus(displayMode != 0);
