@@ -6,6 +6,7 @@
 #include <dcircleprogress.h>
 
 #include <QFile>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,8 +44,15 @@ void Temperature::InitUi()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(progress);
     // Still in the constructor: this is a new child widget's initial height, 30 pixels.
-    progress->setFixedSize(height(), height());
+    circleSide = height();
+    progress->setFixedSize(circleSide, circleSide);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void Temperature::resizeEvent(QResizeEvent *event)
+{
+    const int side = qMin(circleSide, event->size().height());
+    progress->setFixedSize(side, side);
 }
 
 void Temperature::reflashTemperature()
