@@ -33,6 +33,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
 {
     hostProxy = proxyInter;
     speedWidget = new Widget;
+    speedWidget->setAccessibleName(pluginName());
     tipsLabel = new QLabel;
     if (!pluginIsDisable())
         hostProxy->announceItem(this, pluginName());

@@ -38,6 +38,8 @@ void Widget::Init()
     speedTimer = new QTimer(this);
     temperature = new Temperature(this);
     ui->horizontalLayout_2->insertWidget(0, temperature);
+    ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
+    ui->label_down->setAccessibleName(QStringLiteral("download rate"));
     speedTimer->start(speedIntervalMs);
     meter.reset(TrafficCounter::read(netDevPath));
     sinceSample.start();

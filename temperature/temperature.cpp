@@ -31,6 +31,9 @@ Temperature::Temperature(QWidget *parent, const QString &path) : QWidget(parent)
 void Temperature::Init()
 {
     InitUi();
+    // Screen readers and the dock's accessibility tree find the gauge by these names.
+    setAccessibleName(QStringLiteral("temperature"));
+    progress->setAccessibleName(QStringLiteral("temperature"));
     progress->setBackgroundColor(QColor(248, 248, 248, 255));
     reflashTemperature();
     refreshTimer = new QTimer(this);

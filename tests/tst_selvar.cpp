@@ -115,6 +115,7 @@ private slots:
     void init();
     void cleanup();
     void announcesWhenNothingStored();
+    void accessibleNames();
     void disabledAnnouncesNothing();
     void switchOffAndOn();
     void displayModeWhileOff();
@@ -279,6 +280,18 @@ void TestSelvar::announcesWhenNothingStored()
     QCOMPARE(tips->text(), QStringLiteral("Ravik网速，你值得拥有@"));
     QCOMPARE(tips->parent(), nullptr);
     QCOMPARE(plugin->itemWidget(QStringLiteral("selvar"))->parent(), nullptr);
+}
+
+void TestSelvar::accessibleNames()
+{
+    initPlugin();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QCOMPARE(item->accessibleName(), QStringLiteral("selvar"));
+    QCOMPARE(gaugeOf(item)->accessibleName(), QStringLiteral("temperature"));
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_up"))->accessibleName(),
+             QStringLiteral("upload rate"));
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_down"))->accessibleName(),
+             QStringLiteral("download rate"));
 }
 
 void TestSelvar::disabledAnnouncesNothing()

@@ -76,6 +76,7 @@ private slots:
     void speedTick();
     void fitsCell_data();
     void fitsCell();
+    void accessibleNames();
 };
 
 void TestWidget::formatSpeed_data()
@@ -393,6 +394,14 @@ void TestWidget::fitsCell()
         QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(height, 3));
         QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
     }
+}
+
+void TestWidget::accessibleNames()
+{
+    Widget widget;
+    QCOMPARE(label(widget, "label_up")->accessibleName(), QStringLiteral("upload rate"));
+    QCOMPARE(label(widget, "label_down")->accessibleName(), QStringLiteral("download rate"));
+    QCOMPARE(widget.temperatureGauge()->accessibleName(), QStringLiteral("temperature"));
 }
 
 QTEST_MAIN(TestWidget)
