@@ -92,6 +92,15 @@ QStringList Panel::itemKeys() const
     return keys;
 }
 
+bool Panel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A cell's size hint changed, say when an item hides a part of it: the panel follows.
+    if (event->type() == QEvent::LayoutRequest)
+        adjustSize();
+    return handled;
+}
+
 bool Panel::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);

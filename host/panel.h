@@ -39,6 +39,7 @@ signals:
     void contextMenuRequested(const QPoint &globalPos);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
