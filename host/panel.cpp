@@ -26,6 +26,15 @@ Panel::Panel(int height, QWidget *parent)
     connect(&tipsTimer, &QTimer::timeout, this, &Panel::showTips);
 }
 
+bool Panel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A cell's size hint changed, say when an item hides a part of it: the panel follows.
+    if (event->type() == QEvent::LayoutRequest)
+        adjustSize();
+    return handled;
+}
+
 int Panel::systemCellHeight(int dockHeight)
 {
     return qBound(20, dockHeight - 20, 40);
@@ -90,15 +99,6 @@ QStringList Panel::itemKeys() const
         }
     }
     return keys;
-}
-
-bool Panel::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    // A cell's size hint changed, say when an item hides a part of it: the panel follows.
-    if (event->type() == QEvent::LayoutRequest)
-        adjustSize();
-    return handled;
 }
 
 bool Panel::eventFilter(QObject *watched, QEvent *event)

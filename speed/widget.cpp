@@ -130,6 +130,30 @@ QSize Widget::fittedIconSize(QSize wanted, int height)
     return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
 }
 
+bool Widget::event(QEvent *event)
+{
+    // A dock may fix the item's height before it first shows it; the minimum heights must
+    // follow that height before the first layout pass, which would grow the item back.
+    if (event->type() == QEvent::Polish)
+        fitRows(height());
+    return QWidget::event(event);
+}
+
+void Widget::fitRows(int height)
+{
+    const bool fitted = height >= lowestCellHeight && height < formHeight;
+    const int rowHeight = (fitted ? height : formHeight) / 2;
+    ui->label_down->setMinimumHeight(rowHeight);
+    ui->label_up->setMinimumHeight(rowHeight);
+    // The gauge's own minimum is its circle's side; it follows the height it is given.
+    temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
+    if (iconSize.isValid()) {
+        const QSize icons = fitted ? fittedIconSize(iconSize, height) : iconSize;
+        ui->label->setFixedSize(icons);
+        ui->label_2->setFixedSize(icons);
+    }
+}
+
 void Widget::mousePressEvent(QMouseEvent *event)
 {
     mousePressed = true;
@@ -157,30 +181,6 @@ void Widget::resizeEvent(QResizeEvent *event)
     ui->label_down->setFont(font);
     ui->label_up->setFont(font);
     fitRows(event->size().height());
-}
-
-bool Widget::event(QEvent *event)
-{
-    // A dock may fix the item's height before it first shows it; the minimum heights must
-    // follow that height before the first layout pass, which would grow the item back.
-    if (event->type() == QEvent::Polish)
-        fitRows(height());
-    return QWidget::event(event);
-}
-
-void Widget::fitRows(int height)
-{
-    const bool fitted = height >= lowestCellHeight && height < formHeight;
-    const int rowHeight = fitted ? height / 2 : 18;
-    ui->label_down->setMinimumHeight(rowHeight);
-    ui->label_up->setMinimumHeight(rowHeight);
-    // The gauge's own minimum is its circle's side; it follows the height it is given.
-    temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
-    if (iconSize.isValid()) {
-        const QSize icons = fitted ? fittedIconSize(iconSize, height) : iconSize;
-        ui->label->setFixedSize(icons);
-        ui->label_2->setFixedSize(icons);
-    }
 }
 
 void Widget::contextMenuEvent(QContextMenuEvent *)
