@@ -20,6 +20,9 @@ public:
     /// One line naming the file and the reason the last load() failed.
     QString errorString() const { return error; }
 
+    /// The "api" the plugin's metadata names: the version of the interface it was built for.
+    QString api() const;
+
 private:
     PluginsItemInterface *fail(const QString &reason);
 

@@ -6,6 +6,7 @@
 #include <dcircleprogress.h>
 
 #include <QFile>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +31,9 @@ Temperature::Temperature(QWidget *parent, const QString &path) : QWidget(parent)
 void Temperature::Init()
 {
     InitUi();
+    // Screen readers and the dock's accessibility tree find the gauge by these names.
+    setAccessibleName(QStringLiteral("temperature"));
+    progress->setAccessibleName(QStringLiteral("temperature"));
     progress->setBackgroundColor(QColor(248, 248, 248, 255));
     reflashTemperature();
     refreshTimer = new QTimer(this);
@@ -43,8 +47,15 @@ void Temperature::InitUi()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(progress);
     // Still in the constructor: this is a new child widget's initial height, 30 pixels.
-    progress->setFixedSize(height(), height());
+    circleSide = height();
+    progress->setFixedSize(circleSide, circleSide);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void Temperature::resizeEvent(QResizeEvent *event)
+{
+    const int side = qMin(circleSide, event->size().height());
+    progress->setFixedSize(side, side);
 }
 
 void Temperature::reflashTemperature()

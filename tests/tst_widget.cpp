@@ -5,6 +5,8 @@
 #include "testfile.h"
 #include "widget.h"
 
+#include <dcircleprogress.h>
+
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -96,6 +98,9 @@ private slots:
     void drag();
     void temperatureStatus();
     void speedTick();
+    void fitsCell_data();
+    void fitsCell();
+    void accessibleNames();
 };
 
 void TestWidget::formatSpeed_data()
@@ -365,6 +370,78 @@ void TestWidget::speedTick()
     counters.write(netDev(900000150000, 900000000000));
     widget.refreshSpeed(1500);
     QCOMPARE(down->text(), QStringLiteral("97 K/s\t"));
+}
+
+void TestWidget::fitsCell_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("gaugeShown");
+    for (int height : {20, 24, 28, 36, 45, 54, 72}) {
+        QTest::addRow("%d-gauge", height) << height << true;
+        QTest::addRow("%d-no-gauge", height) << height << false;
+    }
+}
+
+void TestWidget::fitsCell()
+{
+    QFETCH(int, height);
+    QFETCH(bool, gaugeShown);
+
+    // As a dock does it: a cell of that height, the item's height fixed to it, then the
+    // plugin's display mode and icons.
+    QWidget cell;
+    cell.setFixedHeight(height);
+    auto *fill = new QVBoxLayout(&cell);
+    fill->setContentsMargins(0, 0, 0, 0);
+    auto *widget = new Widget(&cell);
+    fill->addWidget(widget);
+    widget->setFixedHeight(height);
+    widget->setTemperatureStatus(gaugeShown);
+    widget->changeIconMultiple(3);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QCoreApplication::sendPostedEvents();
+
+    QVERIFY2(widget->minimumHeight() <= height,
+             qPrintable(QString::number(widget->minimumHeight())));
+    QCOMPARE(widget->height(), height);
+    QVERIFY(cell.rect().contains(widget->geometry()));
+    QList<QWidget *> read = {label(*widget, "label"), label(*widget, "label_2"),
+                             label(*widget, "label_up"), label(*widget, "label_down")};
+    if (gaugeShown)
+        read << widget->temperatureGauge() << widget->temperatureGauge()->circle();
+    for (QWidget *child : read) {
+        QVERIFY(child->isVisible());
+        const QRect inWidget(child->mapTo(widget, QPoint(0, 0)), child->size());
+        QVERIFY2(widget->rect().contains(inWidget),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                    .arg(child->objectName())
+                                    .arg(inWidget.x())
+                                    .arg(inWidget.y())
+                                    .arg(inWidget.width())
+                                    .arg(inWidget.height())));
+    }
+    for (const char *name : {"label_up", "label_down"}) {
+        const QLabel *rate = label(*widget, name);
+        QVERIFY(QFontInfo(rate->font()).pixelSize() >= 8);
+        QVERIFY(rate->fontMetrics().height() <= rate->height());
+    }
+
+    // From 36 pixels up, the sizes of the form.
+    if (height >= Widget::formHeight) {
+        QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
+        QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(height));
+        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(height, 3));
+        QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
+    }
+}
+
+void TestWidget::accessibleNames()
+{
+    Widget widget;
+    QCOMPARE(label(widget, "label_up")->accessibleName(), QStringLiteral("upload rate"));
+    QCOMPARE(label(widget, "label_down")->accessibleName(), QStringLiteral("download rate"));
+    QCOMPARE(widget.temperatureGauge()->accessibleName(), QStringLiteral("temperature"));
 }
 
 QTEST_MAIN(TestWidget)
