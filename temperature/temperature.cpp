@@ -6,6 +6,7 @@
 #include <dcircleprogress.h>
 
 #include <QFile>
+#include <QStringBuilder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,8 +23,8 @@ namespace {
 // The rich text shown in the circle.
 QString circleText(unsigned int degrees)
 {
-    return QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees, 10)
-            + QStringLiteral("℃");
+    return QStringLiteral("<font style='font-size:9px;'>") % QString::number(degrees, 10)
+            % QStringLiteral("℃");
 }
 
 } // namespace
