@@ -74,21 +74,15 @@ unsigned int Temperature::getCpuTemperature(const char *path)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
-    // The kernel's text is a few digits and a newline; anything that fills this is no reading.
+    // sysfs hands over an attribute whole in one read: a few digits and a newline. A text
+    // that fills the buffer is no reading.
     char text[64];
-    std::size_t size = 0;
-    bool ok = true;
-    while (ok && size < sizeof text) {
-        const ssize_t got = ::read(fd, text + size, sizeof text - size);
-        if (got > 0)
-            size += static_cast<std::size_t>(got);
-        else if (got == 0)
-            break;
-        else
-            ok = errno == EINTR;
-    }
+    ssize_t got;
+    do {
+        got = ::read(fd, text, sizeof text);
+    } while (got < 0 && errno == EINTR);
     ::close(fd);
-    return ok && size < sizeof text ? parse(text, size) : 0;
+    return got >= 0 && static_cast<std::size_t>(got) < sizeof text ? parse(text, got) : 0;
 }
 
 unsigned int Temperature::parse(const char *text, std::size_t size)
