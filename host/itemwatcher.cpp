@@ -3,6 +3,7 @@
 
 #include "itemwatcher.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QWidget>
@@ -34,8 +35,12 @@ ItemWatcher::ItemWatcher(QWidget *item, QObject *parent) : QObject(parent), item
         }
     }
     firstUpload = plainText(upload);
-    connect(&pollTimer, &QTimer::timeout, this, &ItemWatcher::poll);
-    pollTimer.start(pollIntervalMs);
+    // A label repaints after each change of its text; the circle shows and hides as a whole.
+    for (QWidget *watched : {static_cast<QWidget *>(upload), static_cast<QWidget *>(download),
+                             circle.data(), static_cast<QWidget *>(circleLabel)}) {
+        if (watched)
+            watched->installEventFilter(this);
+    }
 }
 
 QString ItemWatcher::line() const
@@ -46,8 +51,28 @@ QString ItemWatcher::line() const
     return text;
 }
 
-void ItemWatcher::poll()
+bool ItemWatcher::eventFilter(QObject *, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // Looked at once the event loop is back, not in the middle of painting: a listener
+        // may grab the panel.
+        if (!checkPending) {
+            checkPending = true;
+            QMetaObject::invokeMethod(this, &ItemWatcher::check, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ItemWatcher::check()
+{
+    checkPending = false;
     const QString current = line();
     if (current == lastLine)
         return;

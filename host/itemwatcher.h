@@ -5,20 +5,18 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class QLabel;
 class QWidget;
 
 /// Follows what the speed item shows: its two rate labels and the text in its temperature
-/// circle, found once in the item's widget tree.
+/// circle, found once in the item's widget tree. It looks again only when one of them is
+/// painted, shown or hidden, so it costs nothing while the item stays the same.
 class ItemWatcher : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int pollIntervalMs = 100;
-
     explicit ItemWatcher(QWidget *item, QObject *parent = nullptr);
 
     /// "up 12 K/s  down 3 K/s  45℃"; the temperature only while its gauge is shown.
@@ -28,8 +26,11 @@ signals:
     /// The line changed; `ratesTicked` once the rate labels changed from their first texts.
     void changed(const QString &line, bool ratesTicked);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void poll();
+    void check();
 
     QPointer<QWidget> item;
     QPointer<QLabel> upload;
@@ -38,5 +39,5 @@ private:
     QPointer<QLabel> circleLabel;
     QString firstUpload;
     QString lastLine;
-    QTimer pollTimer;
+    bool checkPending = false;
 };

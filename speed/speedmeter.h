@@ -5,13 +5,14 @@
 
 #include "trafficcounter.h"
 
-#include <optional>
+#include <QtGlobal>
 
-/// Turns successive traffic totals into per-second rates.
+/// Turns successive samples of the interface counters into per-second rates.
 ///
-/// The first good sample, and the first after a sample that could not be read, only sets the
-/// baseline. A total that falls (a counter reset, an interface that went away) gives a rate
-/// of 0 in that direction and becomes the new baseline.
+/// A rate is the sum, over the interfaces present in both samples, of each one's growth: an
+/// interface that appears counts from its next sample, one that leaves counts nothing, and
+/// one whose counter fell (a reset) counts 0 in that direction for that tick. The first
+/// valid sample, and the first after a failed read, only sets the baseline. Sums saturate.
 class SpeedMeter
 {
 public:
@@ -21,15 +22,22 @@ public:
         unsigned long long upload = 0; ///< bytes transmitted per second
     };
 
-    /// Starts over from `sample`, which may be missing.
-    void reset(const std::optional<TrafficCounter::Totals> &sample);
+    /// Starts over from `sample`, which may be a failed read. Takes over its interfaces and
+    /// hands back the previous sample's storage, to be read into next.
+    void reset(TrafficCounter::Sample &sample);
 
-    /// Takes the next sample, `elapsedMs` after the previous one.
-    Rates update(const std::optional<TrafficCounter::Totals> &sample, qint64 elapsedMs);
+    /// Takes the next sample, `elapsedMs` after the previous one; trades storage as reset().
+    Rates update(TrafficCounter::Sample &sample, qint64 elapsedMs);
+
+    /// The bytes that `current` gained over `previous`, summed over the interfaces in both.
+    static Rates growth(const TrafficCounter::Sample &previous,
+                        const TrafficCounter::Sample &current);
 
     /// `bytes` over `elapsedMs` scaled to one second, saturating at the largest value.
     static unsigned long long perSecond(unsigned long long bytes, qint64 elapsedMs);
 
 private:
-    std::optional<TrafficCounter::Totals> previous;
+    void keep(TrafficCounter::Sample &sample);
+
+    TrafficCounter::Sample previous;
 };

@@ -3,28 +3,47 @@
 
 #pragma once
 
-#include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 
-#include <optional>
+#include <cstddef>
+#include <vector>
 
-/// Byte totals of every network interface but the loopback one, from /proc/net/dev.
+/// The byte counters of every network interface but the loopback one, from /proc/net/dev.
 class TrafficCounter
 {
 public:
-    struct Totals
+    /// One interface's two byte counters.
+    struct Interface
     {
-        unsigned long long download = 0; ///< bytes received
-        unsigned long long upload = 0; ///< bytes transmitted
+        static constexpr int maxNameSize = 15; ///< the kernel's limit
+
+        char name[maxNameSize + 1]; ///< zero-padded, so that names compare as 16 bytes
+        unsigned long long download; ///< bytes received
+        unsigned long long upload; ///< bytes transmitted
+
+        QLatin1String nameText() const { return QLatin1String(name); }
+    };
+
+    /// One reading of the file. Its storage is kept from one reading to the next, so that a
+    /// steady tick allocates nothing.
+    struct Sample
+    {
+        std::vector<Interface> interfaces; ///< in the file's order, without lo
+        bool valid = false; ///< false for a file that could not be read or held no interface
+        std::vector<char> largeFile; ///< room for a file beyond the stack buffer
     };
 
     static QString defaultPath() { return QStringLiteral("/proc/net/dev"); }
 
-    /// Reads and parses the file; nothing when it cannot be read.
-    static std::optional<Totals> read(const QString &path = defaultPath());
+    /// Reads the file at `path` (in the file system's encoding) to its end and parses it.
+    /// A file that cannot be opened or read, would block, or holds no interface line is a
+    /// failed read. Returns `sample.valid`.
+    static bool read(const char *path, Sample &sample);
 
-    /// Sums the text of /proc/net/dev. The first two lines are headings. An interface line is
-    /// "name: counters"; lines without a name, without a colon or whose counters do not parse
-    /// are skipped.
-    static Totals parse(const QByteArray &text);
+    /// Parses the text of /proc/net/dev. The first two lines are headings. An interface line
+    /// is "name: counters"; lines without a name, without a colon, with a name longer than
+    /// the kernel allows or whose counters do not parse are skipped. Returns `sample.valid`:
+    /// whether the text held an interface line, lo's included.
+    static bool parse(const char *text, std::size_t size, Sample &sample);
 };

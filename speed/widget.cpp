@@ -8,12 +8,24 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStringBuilder>
 #include <QTimer>
 
+namespace {
+
+// The whole kilobytes in a byte count, as the rate text counts them.
+unsigned long long kilobytes(unsigned long long byteCount)
+{
+    return static_cast<unsigned long long>(static_cast<double>(byteCount) / 1024);
+}
+
+} // namespace
+
 Widget::Widget(QWidget *parent, const QString &netDevPath)
-    : QWidget(parent), ui(new Ui_Widget), netDevPath(netDevPath)
+    : QWidget(parent), ui(new Ui_Widget), netDevPath(QFile::encodeName(netDevPath))
 {
     ui->setupUi(this);
     Init();
@@ -41,7 +53,8 @@ void Widget::Init()
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));
     speedTimer->start(speedIntervalMs);
-    meter.reset(TrafficCounter::read(netDevPath));
+    TrafficCounter::read(netDevPath.constData(), sample);
+    meter.reset(sample);
     sinceSample.start();
     connect(speedTimer, &QTimer::timeout, this, [this] { refreshSpeed(sinceSample.restart()); });
 }
@@ -67,28 +80,38 @@ void Widget::changeIconMultiple(int divisor)
 
 void Widget::refreshSpeed(qint64 elapsedMs)
 {
-    const SpeedMeter::Rates rates = meter.update(TrafficCounter::read(netDevPath), elapsedMs);
-    ui->label_up->setText(getFormatSpeed(rates.upload));
-    ui->label_down->setText(getFormatSpeed(rates.download));
+    TrafficCounter::read(netDevPath.constData(), sample);
+    const SpeedMeter::Rates rates = meter.update(sample, elapsedMs);
+    // The text follows from the kilobyte count alone: an unchanged count leaves the label,
+    // and the tick allocates nothing.
+    const unsigned long long upload = kilobytes(rates.upload);
+    if (upload != shownUpload) {
+        shownUpload = upload;
+        ui->label_up->setText(getFormatSpeed(rates.upload));
+    }
+    const unsigned long long download = kilobytes(rates.download);
+    if (download != shownDownload) {
+        shownDownload = download;
+        ui->label_down->setText(getFormatSpeed(rates.download));
+    }
 }
 
 QString Widget::getFormatSpeed(unsigned long long byteCount)
 {
     // The unit follows the truncated kilobyte count; the number shown is rounded afterwards,
     // so the M/s branch can show 1024.
-    const auto kilobytes = static_cast<unsigned long long>(static_cast<double>(byteCount) / 1024);
-    double value = static_cast<double>(kilobytes);
-    QString unit;
-    if (kilobytes <= 1023) {
-        unit = QStringLiteral(" K/s");
-    } else if (kilobytes <= 1048575) {
-        value /= 1024;
-        unit = QStringLiteral(" M/s");
-    } else {
+    const unsigned long long k = kilobytes(byteCount);
+    double value = static_cast<double>(k);
+    QLatin1String unit(" K/s");
+    if (k > 1048575) {
         value = value / 1024 / 1024;
-        unit = QStringLiteral(" G/s");
+        unit = QLatin1String(" G/s");
+    } else if (k > 1023) {
+        value /= 1024;
+        unit = QLatin1String(" M/s");
     }
-    return QString::number(value, 'f', 0) + unit + QLatin1Char('\t');
+    // One allocation for the number and one for the whole text.
+    return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');
 }
 
 int Widget::pointSizeFor(int height)

@@ -84,6 +84,10 @@ private:
     QTimer *speedTimer = nullptr;
     Temperature *temperature = nullptr;
     SpeedMeter meter;
+    TrafficCounter::Sample sample; // storage the next reading reuses
+    // The kilobyte counts the rate labels show; none before the first tick.
+    unsigned long long shownUpload = ~0ULL;
+    unsigned long long shownDownload = ~0ULL;
     QElapsedTimer sinceSample;
-    const QString netDevPath;
+    const QByteArray netDevPath; // encoded once, not on every tick
 };

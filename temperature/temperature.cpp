@@ -7,8 +7,15 @@
 
 #include <QFile>
 #include <QResizeEvent>
+#include <QStringBuilder>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using Dtk::Widget::DCircleProgress;
 
@@ -17,13 +24,14 @@ namespace {
 // The rich text shown in the circle.
 QString circleText(unsigned int degrees)
 {
-    return QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees, 10)
-            + QStringLiteral("℃");
+    return QStringLiteral("<font style='font-size:9px;'>") % QString::number(degrees, 10)
+            % QStringLiteral("℃");
 }
 
 } // namespace
 
-Temperature::Temperature(QWidget *parent, const QString &path) : QWidget(parent), path(path)
+Temperature::Temperature(QWidget *parent, const QString &path)
+    : QWidget(parent), path(QFile::encodeName(path))
 {
     Init();
 }
@@ -61,27 +69,60 @@ void Temperature::resizeEvent(QResizeEvent *event)
 void Temperature::reflashTemperature()
 {
     // One reading for colour, text and value, so that the three always agree.
-    const unsigned int degrees = getCpuTemperature(path);
+    const unsigned int degrees = getCpuTemperature(path.constData());
+    // The circle repaints on every change; most refreshes read what it already shows.
+    if (static_cast<int>(degrees) == shown)
+        return;
+    shown = static_cast<int>(degrees);
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
     progress->setText(circleText(degrees));
     progress->setValue(static_cast<int>(degrees));
 }
 
-unsigned int Temperature::getCpuTemperature(const QString &path)
+unsigned int Temperature::getCpuTemperature(const char *path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Non-blocking: a FIFO in the kernel file's place must never stop the dock.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return 0;
-    return parse(file.readAll());
+    // sysfs hands over an attribute whole in one read: a few digits and a newline. A text
+    // that fills the buffer is no reading.
+    char text[64];
+    ssize_t got;
+    do {
+        got = ::read(fd, text, sizeof text);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got >= 0 && static_cast<std::size_t>(got) < sizeof text ? parse(text, got) : 0;
 }
 
-unsigned int Temperature::parse(const QByteArray &text)
+unsigned int Temperature::parse(const char *text, std::size_t size)
 {
-    const int nul = text.indexOf('\0');
-    bool ok = false;
-    const int millidegrees = QString::fromUtf8(nul < 0 ? text : text.left(nul)).toInt(&ok, 10);
+    if (const void *nul = std::memchr(text, '\0', size))
+        size = static_cast<const char *>(nul) - text;
+    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char *pos = text;
+    const char *end = text + size;
+    while (pos < end && isBlank(*pos))
+        ++pos;
+    while (end > pos && isBlank(end[-1]))
+        --end;
     // The kernel's value is signed; a reading below zero shows as 0.
-    if (!ok || millidegrees < 0)
+    if (pos < end && (*pos == '+' || *pos == '-')) {
+        if (*pos == '-')
+            return 0;
+        ++pos;
+    }
+    if (pos == end)
         return 0;
-    return static_cast<unsigned int>(millidegrees) / 1000;
+    unsigned long long millidegrees = 0;
+    for (; pos < end; ++pos) {
+        const unsigned digit = static_cast<unsigned char>(*pos - '0');
+        if (digit > 9)
+            return 0;
+        millidegrees = millidegrees * 10 + digit;
+        if (millidegrees > 2147483647) // beyond a signed 32-bit integer
+            return 0;
+    }
+    return static_cast<unsigned int>(millidegrees / 1000);
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
+
 class QTimer;
 
 namespace Dtk {
@@ -28,13 +30,20 @@ public:
 
     explicit Temperature(QWidget *parent = nullptr, const QString &path = defaultPath());
 
-    /// Whole degrees Celsius read from `path`; 0 when it cannot be read or holds no number.
-    static unsigned int getCpuTemperature(const QString &path = defaultPath());
+    /// Whole degrees Celsius read from `path` (in the file system's encoding); 0 when it
+    /// cannot be read, would block or holds no number.
+    static unsigned int getCpuTemperature(const char *path);
 
-    /// Whole degrees Celsius from the file's text of millidegrees; 0 for anything but a
-    /// non-negative whole number that fits a signed 32-bit integer.
-    static unsigned int parse(const QByteArray &text);
+    /// Whole degrees Celsius from the file's text of millidegrees, up to its first NUL byte;
+    /// 0 for anything but a non-negative whole number that fits a signed 32-bit integer,
+    /// with blanks around it.
+    static unsigned int parse(const char *text, std::size_t size);
+    static unsigned int parse(const QByteArray &text)
+    {
+        return parse(text.constData(), text.size());
+    }
 
+    /// Reads the temperature and shows it; a reading equal to the one shown changes nothing.
     void reflashTemperature();
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
@@ -51,5 +60,6 @@ private:
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built
     QTimer *refreshTimer = nullptr;
-    const QString path;
+    const QByteArray path; // encoded once, not on every refresh
+    int shown = -1; // the reading on display; none yet
 };

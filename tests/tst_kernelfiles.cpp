@@ -154,22 +154,29 @@ void TestKernelFiles::initTestCase()
 
 void TestKernelFiles::trafficCounter()
 {
-    const auto before = TrafficCounter::read();
-    QVERIFY(before);
-    QCOMPARE(before->download, 0ULL);
-    QCOMPARE(before->upload, 0ULL);
+    TrafficCounter::Sample sample;
+    QVERIFY(TrafficCounter::read("/proc/net/dev", sample));
+    QCOMPARE(sample.interfaces.size(), std::size_t(2));
+    for (const TrafficCounter::Interface &interface : sample.interfaces) {
+        QCOMPARE(interface.download, 0ULL);
+        QCOMPARE(interface.upload, 0ULL);
+    }
 
     QVERIFY(sendFrames(uplink, 30));
     QVERIFY(sendLoopback(20));
-    const auto after = TrafficCounter::read();
-    QVERIFY(after);
-    QCOMPARE(after->upload, 30ULL * frameSize); // out of the uplink end
-    QCOMPARE(after->download, 30ULL * frameSize); // into the other end
+    QVERIFY(TrafficCounter::read("/proc/net/dev", sample));
+    QCOMPARE(sample.interfaces.size(), std::size_t(2));
+    for (const TrafficCounter::Interface &interface : sample.interfaces) {
+        if (interface.nameText() == QLatin1String(uplink))
+            QCOMPARE(interface.upload, 30ULL * frameSize);
+        else
+            QCOMPARE(interface.download, 30ULL * frameSize); // into the other end
+    }
 }
 
 void TestKernelFiles::temperature()
 {
-    QCOMPARE(Temperature::getCpuTemperature(), 61u);
+    QCOMPARE(Temperature::getCpuTemperature("/sys/class/thermal/thermal_zone0/temp"), 61u);
     QWidget parent;
     Temperature gauge(&parent);
     QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>61℃"));

@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
@@ -29,6 +33,8 @@ private slots:
     void gauge_data();
     void gauge();
     void missingFile();
+    void fifoDoesNotBlock();
+    void fileTooLong();
     void looks();
     void refreshesEveryTwoSeconds();
     void circleFitsLowGauge_data();
@@ -60,6 +66,9 @@ void TestTemperature::gauge_data()
     QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << 2147483u;
     QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0u;
     QTest::newRow("negative-small") << QByteArray("-1\n") << 0u;
+    QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45u;
+    QTest::newRow("sign-alone") << QByteArray("-\n") << 0u;
+    QTest::newRow("blank-inside") << QByteArray("45 000\n") << 0u;
 }
 
 void TestTemperature::gauge()
@@ -84,13 +93,33 @@ void TestTemperature::missingFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing"));
-    QCOMPARE(Temperature::getCpuTemperature(path), 0u);
+    QCOMPARE(Temperature::getCpuTemperature(QFile::encodeName(path).constData()), 0u);
 
     QWidget parent;
     Temperature gauge(&parent, path);
     QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>0℃"));
     QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::green));
     QCOMPARE(gauge.circle()->value(), 0);
+}
+
+void TestTemperature::fifoDoesNotBlock()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("temp")));
+    QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    QCOMPARE(Temperature::getCpuTemperature(path.constData()), 0u); // no writer
+    const int writer = open(path.constData(), O_RDWR | O_NONBLOCK); // one that sends nothing
+    QVERIFY(writer >= 0);
+    QCOMPARE(Temperature::getCpuTemperature(path.constData()), 0u);
+    close(writer);
+}
+
+void TestTemperature::fileTooLong()
+{
+    // Far more than the kernel's few digits: no reading, whatever it begins with.
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "45000" + QByteArray(100, ' ') + "\n");
+    QCOMPARE(Temperature::getCpuTemperature(QFile::encodeName(path).constData()), 0u);
 }
 
 void TestTemperature::looks()

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray headings
@@ -23,6 +27,42 @@ QByteArray line(const QByteArray &name, const QByteArray &received, const QByteA
             + transmitted.rightJustified(8) + "      29    0    0    0     0       0          0\n";
 }
 
+// A machine with `count` interfaces besides lo, the headings padded to make `size` bytes.
+QByteArray netDev(int count, int size = 0)
+{
+    QByteArray lines = line("lo", "5000", "5000");
+    for (int i = 0; i < count; ++i)
+        lines += line("veth" + QByteArray::number(i), QByteArray::number(i), "1");
+    const int padding = qMax(0, size - int(headings.size() + lines.size()));
+    return QByteArray(headings).insert(headings.indexOf('\n'), QByteArray(padding, ' ')) + lines;
+}
+
+TrafficCounter::Sample parsed(const QByteArray &text)
+{
+    TrafficCounter::Sample sample;
+    TrafficCounter::parse(text.constData(), text.size(), sample);
+    return sample;
+}
+
+// The sums over the sample's interfaces.
+QPair<unsigned long long, unsigned long long> sums(const TrafficCounter::Sample &sample)
+{
+    QPair<unsigned long long, unsigned long long> sum;
+    for (const TrafficCounter::Interface &interface : sample.interfaces) {
+        sum.first += interface.download;
+        sum.second += interface.upload;
+    }
+    return sum;
+}
+
+QStringList names(const TrafficCounter::Sample &sample)
+{
+    QStringList list;
+    for (const TrafficCounter::Interface &interface : sample.interfaces)
+        list << interface.nameText();
+    return list;
+}
+
 } // namespace
 
 class TestTrafficCounter : public QObject
@@ -32,8 +72,16 @@ class TestTrafficCounter : public QObject
 private slots:
     void parse_data();
     void parse();
+    void failedParse_data();
+    void failedParse();
+    void interfaces_data();
+    void interfaces();
+    void reusesStorage();
     void read();
+    void readSizes_data();
+    void readSizes();
     void readMissingFile();
+    void readFifoDoesNotBlock();
 };
 
 void TestTrafficCounter::parse_data()
@@ -42,8 +90,6 @@ void TestTrafficCounter::parse_data()
     QTest::addColumn<unsigned long long>("download");
     QTest::addColumn<unsigned long long>("upload");
 
-    QTest::newRow("empty") << QByteArray() << 0ULL << 0ULL;
-    QTest::newRow("headings-only") << headings << 0ULL << 0ULL;
     QTest::newRow("lo-excluded") << headings + line("lo", "5000", "5000") << 0ULL << 0ULL;
     QTest::newRow("lo0-and-LO-counted")
             << headings + line("lo0", "10", "20") + line("LO", "1", "2") << 11ULL << 22ULL;
@@ -96,9 +142,80 @@ void TestTrafficCounter::parse()
     QFETCH(unsigned long long, download);
     QFETCH(unsigned long long, upload);
 
-    const TrafficCounter::Totals totals = TrafficCounter::parse(text);
-    QCOMPARE(totals.download, download);
-    QCOMPARE(totals.upload, upload);
+    TrafficCounter::Sample sample;
+    QVERIFY(TrafficCounter::parse(text.constData(), text.size(), sample));
+    QVERIFY(sample.valid);
+    QCOMPARE(sums(sample), qMakePair(download, upload));
+}
+
+void TestTrafficCounter::failedParse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    // Without a single interface line the text is no reading at all, not a machine at 0.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("headings-only") << headings;
+    QTest::newRow("headings-without-newline") << headings.chopped(1);
+    QTest::newRow("only-broken-lines")
+            << headings + "  eth1 1 2 3 4 5 6 7 8 9\n  eth2: 1 2 3\n" + line("", "5", "5");
+    const char binary[] = "\0\xff:\n\0:\n\0\0:\0 1 2 3 4 5 6 7 8 9\n";
+    QTest::newRow("binary") << QByteArray(binary, sizeof binary - 1);
+}
+
+void TestTrafficCounter::failedParse()
+{
+    QFETCH(QByteArray, text);
+    TrafficCounter::Sample sample = parsed(headings + line("eth0", "1", "2"));
+    QVERIFY(!TrafficCounter::parse(text.constData(), text.size(), sample));
+    QVERIFY(!sample.valid);
+    QVERIFY(sample.interfaces.empty()); // nothing left from the reading before
+}
+
+void TestTrafficCounter::interfaces_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<unsigned long long>>("counters"); // download, upload of each
+
+    using Counters = QList<unsigned long long>;
+    QTest::newRow("in-file-order-without-lo")
+            << headings + line("wlan0", "1000", "2000") + line("lo", "5000", "5000")
+                    + line("eth0", "98765432", "4321000")
+            << QStringList {"wlan0", "eth0"} << Counters {1000, 2000, 98765432, 4321000};
+    QTest::newRow("only-lo-is-a-reading-without-interfaces")
+            << headings + line("lo", "5000", "5000") << QStringList() << Counters();
+    QTest::newRow("longest-name") << headings + line("abcdefghijklmno", "1", "2")
+                                  << QStringList {"abcdefghijklmno"} << Counters {1, 2};
+    QTest::newRow("name-beyond-kernel-limit-skipped")
+            << headings + line("abcdefghijklmnop", "1", "2") + line("eth0", "3", "4")
+            << QStringList {"eth0"} << Counters {3, 4};
+    QTest::newRow("blanks-around-name") << headings + " \t eth0 \t: 7 0 0 0 0 0 0 0 8\n"
+                                        << QStringList {"eth0"} << Counters {7, 8};
+}
+
+void TestTrafficCounter::interfaces()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, names);
+    QFETCH(QList<unsigned long long>, counters);
+
+    const TrafficCounter::Sample sample = parsed(text);
+    QVERIFY(sample.valid);
+    QCOMPARE(::names(sample), names);
+    QList<unsigned long long> read;
+    for (const TrafficCounter::Interface &interface : sample.interfaces)
+        read << interface.download << interface.upload;
+    QCOMPARE(read, counters);
+}
+
+void TestTrafficCounter::reusesStorage()
+{
+    const QByteArray text = netDev(50);
+    TrafficCounter::Sample sample = parsed(text);
+    const TrafficCounter::Interface *storage = sample.interfaces.data();
+    QVERIFY(TrafficCounter::parse(text.constData(), text.size(), sample));
+    QCOMPARE(sample.interfaces.data(), storage);
+    QCOMPARE(sample.interfaces.size(), std::size_t(50));
 }
 
 void TestTrafficCounter::read()
@@ -107,17 +224,74 @@ void TestTrafficCounter::read()
     const QString path = writeTestFile(dir.filePath(QStringLiteral("dev")),
                                        headings + line("lo", "5000", "5000")
                                                + line("eth0", "98765432", "4321000"));
-    const auto totals = TrafficCounter::read(path);
-    QVERIFY(totals);
-    QCOMPARE(totals->download, 98765432ULL);
-    QCOMPARE(totals->upload, 4321000ULL);
+    TrafficCounter::Sample sample;
+    QVERIFY(TrafficCounter::read(QFile::encodeName(path).constData(), sample));
+    QCOMPARE(names(sample), QStringList {"eth0"});
+    QCOMPARE(sums(sample), qMakePair(98765432ULL, 4321000ULL));
+}
+
+void TestTrafficCounter::readSizes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("interfaces");
+
+    // Around the reader's 16 KiB stack buffer, and far beyond it.
+    for (int size : {16383, 16384, 16385, 32768, 32769}) {
+        const QByteArray text = netDev(100, size);
+        QCOMPARE(text.size(), size);
+        QTest::addRow("%d-bytes", size) << text << 100;
+    }
+    QTest::newRow("container-host-5000") << netDev(5000) << 5000;
+}
+
+void TestTrafficCounter::readSizes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, interfaces);
+
+    QTemporaryDir dir;
+    const QByteArray path
+            = QFile::encodeName(writeTestFile(dir.filePath(QStringLiteral("dev")), text));
+    TrafficCounter::Sample sample;
+    for (int round = 0; round < 2; ++round) { // the second reads into the grown buffer
+        QVERIFY(TrafficCounter::read(path.constData(), sample));
+        QCOMPARE(sample.interfaces.size(), std::size_t(interfaces));
+        QCOMPARE(names(sample).last(), QStringLiteral("veth%1").arg(interfaces - 1));
+        QCOMPARE(sample.interfaces.back().download, interfaces - 1ULL);
+    }
+    // A smaller file after a large one.
+    writeTestFile(QFile::decodeName(path), headings + line("eth0", "1", "2"));
+    QVERIFY(TrafficCounter::read(path.constData(), sample));
+    QCOMPARE(names(sample), QStringList {"eth0"});
 }
 
 void TestTrafficCounter::readMissingFile()
 {
     QTemporaryDir dir;
-    QVERIFY(!TrafficCounter::read(dir.filePath(QStringLiteral("missing"))));
-    QVERIFY(!TrafficCounter::read(dir.path())); // a directory yields no text
+    TrafficCounter::Sample sample = parsed(headings + line("eth0", "1", "2"));
+    QVERIFY(!TrafficCounter::read(QFile::encodeName(dir.filePath("missing")).constData(), sample));
+    QVERIFY(!sample.valid);
+    QVERIFY(sample.interfaces.empty());
+    // A directory yields no text.
+    QVERIFY(!TrafficCounter::read(QFile::encodeName(dir.path()).constData(), sample));
+    QVERIFY(!sample.valid);
+}
+
+void TestTrafficCounter::readFifoDoesNotBlock()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("dev")));
+    QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    TrafficCounter::Sample sample;
+    // No writer: the read ends at once with nothing.
+    QVERIFY(!TrafficCounter::read(path.constData(), sample));
+
+    // A writer that sends nothing: the read would block, so it fails instead.
+    const int fd = open(path.constData(), O_RDWR | O_NONBLOCK); // keeps a writer open
+    QVERIFY(fd >= 0);
+    QVERIFY(!TrafficCounter::read(path.constData(), sample));
+    QVERIFY(!sample.valid);
+    close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestTrafficCounter)

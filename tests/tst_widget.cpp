@@ -28,6 +28,25 @@ QByteArray netDev(unsigned long long download, unsigned long long upload)
             + " 1 0 0 0 0 0 0\n";
 }
 
+// /proc/net/dev for these (name, received, transmitted) lines.
+QByteArray dev(const QList<QByteArrayList> &interfaces)
+{
+    QByteArray text
+            = "Inter-|   Receive                                                |  Transmit\n"
+              " face |bytes    packets errs drop fifo frame compressed multicast|bytes\n";
+    for (const QByteArrayList &i : interfaces)
+        text += i[0].rightJustified(6) + ": " + i[1] + " 1 0 0 0 0 0 0 " + i[2]
+                + " 1 0 0 0 0 0 0\n";
+    return text;
+}
+
+// eth0 after `ticks` ticks of 100 K/s up and 2 M/s down (per second, over 1500 ms).
+QByteArrayList eth0(int ticks)
+{
+    return {"eth0", QByteArray::number(1000000000ULL + ticks * 3145728ULL),
+            QByteArray::number(500000000ULL + ticks * 153600ULL)};
+}
+
 // A widget reading its counters from a file the test writes.
 struct Fixture
 {
@@ -101,6 +120,8 @@ private slots:
     void fitsCell_data();
     void fitsCell();
     void accessibleNames();
+    void ratesAcrossSamples_data();
+    void ratesAcrossSamples();
 };
 
 void TestWidget::formatSpeed_data()
@@ -442,6 +463,58 @@ void TestWidget::accessibleNames()
     QCOMPARE(label(widget, "label_up")->accessibleName(), QStringLiteral("upload rate"));
     QCOMPARE(label(widget, "label_down")->accessibleName(), QStringLiteral("download rate"));
     QCOMPARE(widget.temperatureGauge()->accessibleName(), QStringLiteral("temperature"));
+}
+
+void TestWidget::ratesAcrossSamples_data()
+{
+    QTest::addColumn<QByteArrayList>("texts"); // the first is read at construction
+    QTest::addColumn<QStringList>("shown"); // "up|down" after each tick that follows
+
+    const QString rate = QStringLiteral("100 K/s\t|2 M/s\t"); // the true rate
+    const QString zero = QStringLiteral("0 K/s\t|0 K/s\t");
+    const QByteArrayList idle = {"docker0", "3000000000", "3000000000"};
+    const QByteArray headings = dev({});
+
+    // A failed read shows 0, and the next good sample only sets the baseline.
+    QTest::newRow("file-reads-empty")
+            << QByteArrayList {dev({eth0(0)}), "", dev({eth0(2)}), dev({eth0(3)})}
+            << QStringList {zero, zero, rate};
+    QTest::newRow("file-holds-only-headings")
+            << QByteArrayList {dev({eth0(0)}), headings, dev({eth0(2)}), dev({eth0(3)})}
+            << QStringList {zero, zero, rate};
+    QTest::newRow("idle-interface-missing-then-back")
+            << QByteArrayList {dev({idle, eth0(0)}), dev({eth0(1)}), dev({idle, eth0(2)})}
+            << QStringList {rate, rate};
+    QTest::newRow("line-skipped-then-parses") << QByteArrayList {
+            dev({eth0(0), idle}), dev({eth0(1), {"docker0", "99999999999999999999", "3000000000"}}),
+            dev({eth0(2), idle})} << QStringList {rate, rate};
+    const QByteArrayList near63a = {"big0", "9223372036854775000", "9223372036854775000"};
+    const QByteArrayList near63b = {"big1", "9223372036854770000", "9223372036854770000"};
+    QTest::newRow("near-2^63-one-leaves")
+            << QByteArrayList {dev({eth0(0), near63a, near63b}), dev({eth0(1), near63a}),
+                               dev({eth0(2), near63a})}
+            << QStringList {rate, rate};
+    QTest::newRow("interface-appears")
+            << QByteArrayList {dev({eth0(0)}), dev({eth0(1), idle}), dev({eth0(2), idle})}
+            << QStringList {rate, rate};
+}
+
+void TestWidget::ratesAcrossSamples()
+{
+    QFETCH(QByteArrayList, texts);
+    QFETCH(QStringList, shown);
+
+    Fixture counters;
+    counters.write(texts.takeFirst());
+    Widget widget(nullptr, counters.path);
+    QStringList seen;
+    for (const QByteArray &text : texts) {
+        counters.write(text);
+        widget.refreshSpeed(1500);
+        seen << label(widget, "label_up")->text() + QLatin1Char('|')
+                        + label(widget, "label_down")->text();
+    }
+    QCOMPARE(seen, shown);
 }
 
 QTEST_MAIN(TestWidget)

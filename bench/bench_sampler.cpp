@@ -1,0 +1,169 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The sampler against the lean reader, sample by sample.
+//
+//   bench_sampler time PATH           time (median of rounds) and heap allocations per sample
+//   bench_sampler loop ours|lean PATH K   K samples and nothing else, for callgrind or strace
+//   bench_sampler parse N             the parsers alone on the text of N interfaces, ns a byte
+//
+// "ours" is the whole sample as the item takes it: read, parse, match the interfaces with the
+// previous sample and sum their growth. Figures go out as "name value" lines.
+
+#include "allocationcounter.h"
+#include "leanreader.h"
+#include "netdevtext.h"
+#include "speedmeter.h"
+#include "trafficcounter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps results alive so that nothing measured is optimised away.
+volatile unsigned long long sink;
+
+// What SpeedMeter::update() does but the scaling to one second.
+struct Ours
+{
+    const char *path;
+    TrafficCounter::Sample previous;
+    TrafficCounter::Sample sample;
+
+    explicit Ours(const char *path) : path(path) { TrafficCounter::read(path, previous); }
+    void operator()()
+    {
+        TrafficCounter::read(path, sample);
+        const SpeedMeter::Rates growth = SpeedMeter::growth(previous, sample);
+        sink = sink + growth.download + growth.upload;
+        std::swap(previous.interfaces, sample.interfaces); // as SpeedMeter keeps them
+        previous.valid = sample.valid;
+    }
+};
+
+struct Lean
+{
+    const char *path;
+    LeanReader::Totals previous;
+
+    explicit Lean(const char *path) : path(path) { LeanReader::read(path, previous); }
+    void operator()()
+    {
+        LeanReader::Totals now;
+        LeanReader::read(path, now);
+        sink = sink + (now.download - previous.download) + (now.upload - previous.upload);
+        previous = now;
+    }
+};
+
+double nsPer(const std::function<void()> &run, long iterations)
+{
+    const auto start = Clock::now();
+    for (long i = 0; i < iterations; ++i)
+        run();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / iterations;
+}
+
+// Median ns per call of each of `runs`, their rounds interleaved so that drift hits all alike.
+std::vector<double> medians(const std::vector<std::function<void()>> &runs)
+{
+    constexpr int rounds = 21;
+    std::vector<long> iterations;
+    for (const auto &run : runs) {
+        run(); // warm up, and let storage grow
+        const double once = nsPer(run, 3);
+        iterations.push_back(std::max(1L, static_cast<long>(5e6 / std::max(once, 1.0))));
+    }
+    std::vector<std::vector<double>> times(runs.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            times[i].push_back(nsPer(runs[i], iterations[i]));
+    }
+    std::vector<double> result;
+    for (auto &t : times) {
+        std::nth_element(t.begin(), t.begin() + rounds / 2, t.end());
+        result.push_back(t[rounds / 2]);
+    }
+    return result;
+}
+
+double allocationsPer(const std::function<void()> &run)
+{
+    constexpr int samples = 100;
+    run();
+    AllocationCounter::start();
+    for (int i = 0; i < samples; ++i)
+        run();
+    return static_cast<double>(AllocationCounter::stop()) / samples;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_sampler time PATH | loop ours|lean PATH K | parse N\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return usage();
+    const std::string mode = argv[1];
+
+    if (mode == "time") {
+        const char *path = argv[2];
+        TrafficCounter::Sample sample;
+        if (!TrafficCounter::read(path, sample)) {
+            std::fprintf(stderr, "bench_sampler: cannot read %s\n", path);
+            return 1;
+        }
+        Ours ours(path);
+        Lean lean(path);
+        const std::vector<double> ns = medians({std::ref(ours), std::ref(lean)});
+        std::printf("interfaces %zu\n", sample.interfaces.size());
+        std::printf("ours_ns %.0f\nlean_ns %.0f\n", ns[0], ns[1]);
+        std::printf("ours_allocations %g\n", allocationsPer(std::ref(ours)));
+        std::printf("lean_allocations %g\n", allocationsPer(std::ref(lean)));
+        return 0;
+    }
+
+    if (mode == "loop" && argc == 5) {
+        const char *path = argv[3];
+        const long count = std::strtol(argv[4], nullptr, 10);
+        if (std::strcmp(argv[2], "ours") == 0) {
+            Ours ours(path);
+            for (long i = 0; i < count; ++i)
+                ours();
+        } else {
+            Lean lean(path);
+            for (long i = 0; i < count; ++i)
+                lean();
+        }
+        return 0;
+    }
+
+    if (mode == "parse") {
+        const std::string text = netDevText(std::atoi(argv[2]));
+        TrafficCounter::Sample sample;
+        auto ours = [&] { sink = sink + TrafficCounter::parse(text.data(), text.size(), sample); };
+        auto lean = [&] { sink = sink + LeanReader::parse(text.c_str(), text.size()).download; };
+        const std::vector<double> ns = medians({ours, lean});
+        std::printf("bytes %zu\n", text.size());
+        std::printf("ours_ns_per_byte %.3f\nlean_ns_per_byte %.3f\n", ns[0] / text.size(),
+                    ns[1] / text.size());
+        std::printf("ours_parse_allocations %g\n", allocationsPer(ours));
+        return 0;
+    }
+    return usage();
+}
