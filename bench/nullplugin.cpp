@@ -32,8 +32,14 @@ public:
         item->setFixedSize(91, 46);
         hostProxy->announceItem(this, pluginName());
     }
-    QString pluginName() const override { return QStringLiteral("null"); }
-    QWidget *itemWidget(const QString &) override { return item; }
+    QString pluginName() const override
+    {
+        return QStringLiteral("null");
+    }
+    QWidget *itemWidget(const QString &) override
+    {
+        return item;
+    }
 
 private:
     QWidget *item = nullptr;

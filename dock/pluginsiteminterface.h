@@ -15,10 +15,26 @@
 ///
 /// The dock calls these through their places in the virtual table, so their order (the
 /// virtual destructor first) is a binary contract: a plugin built against this header works
-/// in a dock that declares the same order.
+/// in a dock that declares the same order. Docks of api 1.2.1 and later declare type() and
+/// pluginSizePolicy() after pluginSettingsChanged() and call them on every plugin, 1.1.1
+/// ones included, so a plugin must have those slots even though its api is 1.1.1.
 class PluginsItemInterface
 {
 public:
+    /// Where the dock lays out an item: a Fixed one in its fixed area, a Normal one with the
+    /// other plugins.
+    enum PluginType {
+        Normal = 0,
+        Fixed = 1,
+    };
+
+    /// Who sizes an item: the dock gives a System item a cell of its own choosing, a Custom
+    /// item its size hint.
+    enum PluginSizePolicy {
+        System = 1 << 0,
+        Custom = 1 << 1,
+    };
+
     virtual ~PluginsItemInterface() = default;
 
     /// The plugin's name; also the key of its single item.
@@ -47,6 +63,11 @@ public:
     virtual void positionChanged(Dock::Position) { }
     virtual void refreshIcon(const QString &) { }
     virtual void pluginSettingsChanged() { }
+
+    // Declared since api 1.2.1.
+    virtual PluginType type() { return Normal; }
+    // Declared since api 1.2.3.
+    virtual PluginSizePolicy pluginSizePolicy() const { return System; }
 
 protected:
     PluginProxyInterface *hostProxy = nullptr;

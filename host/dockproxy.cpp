@@ -7,15 +7,28 @@
 #include "pluginsiteminterface.h"
 #include "settingsstore.h"
 
-DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log)
-    : panel(panel), settings(settings), log(std::move(log))
+#include <QVersionNumber>
+
+DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log, const QString &api)
+    : panel(panel),
+      settings(settings),
+      log(std::move(log)),
+      sizesOwnItems(QVersionNumber::fromString(api) > QVersionNumber(1, 2, 2))
 { }
 
 void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKey)
 {
-    panel.addItem(itemKey, plugin->itemWidget(itemKey), plugin->itemTipsWidget(itemKey));
+    const bool fixed = plugin->type() == PluginsItemInterface::Fixed;
+    const bool custom = plugin->pluginSizePolicy() == PluginsItemInterface::Custom;
+    const int cellHeight = custom && sizesOwnItems ? 0 : Panel::systemCellHeight(panel.height());
+    const QSize cell = panel.addItem(itemKey, plugin->itemWidget(itemKey),
+                                     plugin->itemTipsWidget(itemKey), fixed, cellHeight);
     if (log)
-        log(QStringLiteral("item added: ") + itemKey);
+        log(QStringLiteral("item added: %1 (%2, %3 size, cell %4x%5)")
+                    .arg(itemKey, fixed ? QLatin1String("fixed") : QLatin1String("normal"),
+                         custom ? QLatin1String("custom") : QLatin1String("system"))
+                    .arg(cell.width())
+                    .arg(cell.height()));
 }
 
 void DockProxy::refreshItem(PluginsItemInterface *, const QString &)
@@ -37,6 +50,9 @@ void DockProxy::setAppletVisible(PluginsItemInterface *, const QString &, bool) 
 
 void DockProxy::storeValue(PluginsItemInterface *plugin, const QString &key, const QVariant &value)
 {
+    // The docks ask a plugin's type whenever it stores a setting; so does this one, so that a
+    // plugin without that operation fails here as it would there.
+    static_cast<void>(plugin->type());
     settings.setValue(plugin->pluginName(), key, value);
 }
 

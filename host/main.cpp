@@ -117,7 +117,7 @@ int main(int argc, char **argv)
              QStringLiteral("The dock's display mode: 0 compact, 1 full."), QStringLiteral("N"),
              QStringLiteral("1")},
             {QStringLiteral("height"), QStringLiteral("The panel's height in pixels."),
-             QStringLiteral("PX"), QStringLiteral("46")},
+             QStringLiteral("PX"), QStringLiteral("40")},
             {QStringLiteral("settings"), QStringLiteral("The plugins' settings file."),
              QStringLiteral("FILE"), SettingsStore::defaultFileName()},
             {QStringLiteral("print"),
@@ -156,10 +156,11 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     SettingsStore settings(parser.value(QStringLiteral("settings")));
     Panel panel(*height);
-    DockProxy proxy(panel, settings, [&out, print](const QString &event) {
+    const auto printEvent = [&out, print](const QString &event) {
         if (print)
             out << event << Qt::endl;
-    });
+    };
+    DockProxy proxy(panel, settings, printEvent, loader.api());
 
     app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
     plugin->init(&proxy);
@@ -189,5 +190,9 @@ int main(int argc, char **argv)
 
     if (*quitAfter > 0)
         QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int status = app.exec();
+    // As the docks do: the plugin object goes first, through its interface; the panel and
+    // the item widgets in it after it.
+    delete plugin;
+    return status;
 }

@@ -26,36 +26,79 @@ Panel::Panel(int height, QWidget *parent)
     connect(&tipsTimer, &QTimer::timeout, this, &Panel::showTips);
 }
 
-void Panel::addItem(const QString &key, QWidget *item, QWidget *tips)
+bool Panel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A cell's size hint changed, say when an item hides a part of it: the panel follows.
+    if (event->type() == QEvent::LayoutRequest)
+        adjustSize();
+    return handled;
+}
+
+int Panel::systemCellHeight(int dockHeight)
+{
+    return qBound(20, dockHeight - 20, 40);
+}
+
+QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixed, int cellHeight)
 {
     if (!item)
-        return;
+        return QSize();
+    removeItem(key);
+    int fixedCount = 0;
+    for (const Item &other : qAsConst(items))
+        fixedCount += other.fixed ? 1 : 0;
+
     Item &entry = items[key];
     entry.widget = item;
     entry.tips = tips;
-    item->setParent(this);
+    entry.fixed = fixed;
+    entry.cell = new QWidget(this);
+    entry.cell->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *fill = new QVBoxLayout(entry.cell);
+    fill->setContentsMargins(0, 0, 0, 0);
+    item->setParent(entry.cell);
+    fill->addWidget(item);
+    if (cellHeight > 0) {
+        // The item is told its height once; from then on the cell's layout keeps it there, as
+        // far as the item's minimum height allows.
+        entry.cell->setFixedHeight(cellHeight);
+        item->setFixedHeight(cellHeight);
+    }
     item->installEventFilter(this);
-    row->addWidget(item);
+    row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignVCenter);
     item->show();
+    entry.cell->show();
     adjustSize();
+    return entry.cell->size();
 }
 
 void Panel::removeItem(const QString &key)
 {
     const Item entry = items.take(key);
-    if (!entry.widget)
+    if (!entry.widget) {
+        delete entry.cell;
         return;
+    }
     if (entry.widget == hovered)
         hideTips();
     entry.widget->removeEventFilter(this);
-    row->removeWidget(entry.widget);
     entry.widget->hide();
+    entry.widget->setParent(this); // the cell goes, the item stays
+    delete entry.cell;
     adjustSize();
 }
 
 QStringList Panel::itemKeys() const
 {
-    return items.keys();
+    QStringList keys;
+    for (int i = 0; i < row->count(); ++i) {
+        for (auto entry = items.cbegin(); entry != items.cend(); ++entry) {
+            if (entry->cell && entry->cell == row->itemAt(i)->widget())
+                keys << entry.key();
+        }
+    }
+    return keys;
 }
 
 bool Panel::eventFilter(QObject *watched, QEvent *event)
@@ -70,10 +113,6 @@ bool Panel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
         hideTips();
         break;
-    case QEvent::ContextMenu:
-        // The item would swallow it; the panel's menu serves every item.
-        emit contextMenuRequested(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
     default:
         break;
     }

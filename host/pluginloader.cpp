@@ -187,10 +187,7 @@ PluginsItemInterface *PluginLoader::load(const QString &fileName)
     if (iid != interfaceId)
         return fail(QStringLiteral("plugin of another interface \"%1\", not \"%2\"")
                             .arg(iid, interfaceId));
-    const QString api = metaData.value(QLatin1String("MetaData"))
-                                .toObject()
-                                .value(QLatin1String("api"))
-                                .toString();
+    const QString api = this->api();
     if (api.section(QLatin1Char('.'), 0, 0) != QLatin1String("1"))
         return fail(QStringLiteral("api \"%1\" is not of major version 1").arg(api));
 
@@ -286,6 +283,15 @@ QString PluginLoader::elfProblem(const QByteArray &content)
         return damaged("it has no dynamic section");
     const char *problem = dynamicProblem(content, loads, *dynamic);
     return problem ? damaged(problem) : QString();
+}
+
+QString PluginLoader::api() const
+{
+    return loader.metaData()
+            .value(QLatin1String("MetaData"))
+            .toObject()
+            .value(QLatin1String("api"))
+            .toString();
 }
 
 PluginsItemInterface *PluginLoader::fail(const QString &reason)

@@ -33,6 +33,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
 {
     hostProxy = proxyInter;
     speedWidget = new Widget;
+    speedWidget->setAccessibleName(pluginName());
     tipsLabel = new QLabel;
     if (!pluginIsDisable())
         hostProxy->announceItem(this, pluginName());
@@ -94,6 +95,13 @@ void Selvar::displayModeChanged(Dock::DisplayMode displayMode)
     if (!speedWidget || pluginIsDisable())
         return;
     applyDisplayMode(displayMode);
+}
+
+PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
+{
+    // A dock that asks sizes a Custom item from its size hint; a System item of an api 1.1.1
+    // plugin would get a cell too narrow for the rates.
+    return Custom;
 }
 
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)

@@ -33,6 +33,7 @@ public:
     QWidget *itemWidget(const QString &itemKey) override;
     void pluginStateSwitched() override;
     void displayModeChanged(Dock::DisplayMode displayMode) override;
+    PluginSizePolicy pluginSizePolicy() const override;
 
 private:
     void applyDisplayMode(Dock::DisplayMode displayMode);

@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include <QByteArray>
 #include <QLatin1String>
 #include <QString>
 

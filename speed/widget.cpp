@@ -50,6 +50,8 @@ void Widget::Init()
     speedTimer = new QTimer(this);
     temperature = new Temperature(this);
     ui->horizontalLayout_2->insertWidget(0, temperature);
+    ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
+    ui->label_down->setAccessibleName(QStringLiteral("download rate"));
     speedTimer->start(speedIntervalMs);
     TrafficCounter::read(netDevPath.constData(), sample);
     meter.reset(sample);
@@ -69,7 +71,7 @@ void Widget::changeIconMultiple(int divisor)
     const QPixmap upload(QStringLiteral(":/icon/上传"));
     const QPixmap download(QStringLiteral(":/icon/下载"));
     // The form's icon labels scale their pictures to this size.
-    const QSize iconSize = iconSizeFor(height(), divisor);
+    iconSize = iconSizeFor(height(), divisor);
     ui->label->setFixedSize(iconSize);
     ui->label_2->setFixedSize(iconSize);
     ui->label->setPixmap(upload);
@@ -134,36 +136,87 @@ QSize Widget::iconSizeFor(int height, int divisor)
     return QSize(height / (divisor + 1), height / divisor);
 }
 
+QFont Widget::rateFontFor(int height)
+{
+    QFont font;
+    if (height >= formHeight || height < lowestCellHeight)
+        font.setPointSize(pointSizeFor(height));
+    else // from 8 pixels at 20 up to about the 11 of 8 points at 36
+        font.setPixelSize(qMax(8, height * 11 / formHeight));
+    return font;
+}
+
+QSize Widget::fittedIconSize(QSize wanted, int height)
+{
+    if (wanted.isEmpty() || 2 * wanted.height() <= height)
+        return wanted;
+    return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
+}
+
+bool Widget::event(QEvent *event)
+{
+    // A dock may fix the item's height before it first shows it; the minimum heights must
+    // follow that height before the first layout pass, which would grow the item back.
+    if (event->type() == QEvent::Polish)
+        fitRows(height());
+    return QWidget::event(event);
+}
+
+void Widget::fitRows(int height)
+{
+    const bool fitted = height >= lowestCellHeight && height < formHeight;
+    const int rowHeight = (fitted ? height : formHeight) / 2;
+    ui->label_down->setMinimumHeight(rowHeight);
+    ui->label_up->setMinimumHeight(rowHeight);
+    // The gauge's own minimum is its circle's side; it follows the height it is given.
+    temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
+    if (iconSize.isValid()) {
+        const QSize icons = fitted ? fittedIconSize(iconSize, height) : iconSize;
+        ui->label->setFixedSize(icons);
+        ui->label_2->setFixedSize(icons);
+    }
+}
+
+// Only a window of its own follows the mouse. Inside a dock's cell the dock owns the item's
+// place: the events go on to it, so it can reorder the item and show its own menu.
 void Widget::mousePressEvent(QMouseEvent *event)
 {
+    if (!isWindow()) {
+        event->ignore();
+        return;
+    }
     mousePressed = true;
     pressPos = event->pos();
 }
 
-void Widget::mouseReleaseEvent(QMouseEvent *)
+void Widget::mouseReleaseEvent(QMouseEvent *event)
 {
     mousePressed = false;
+    if (!isWindow())
+        event->ignore();
 }
 
 void Widget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!mousePressed)
+    if (!isWindow()) {
+        event->ignore();
         return;
-    // move() takes a child's position in its parent's coordinates, a window's on the screen.
-    const QPoint target = parentWidget() ? parentWidget()->mapFromGlobal(event->globalPos())
-                                         : event->globalPos();
-    move(target - pressPos);
+    }
+    if (mousePressed)
+        move(event->globalPos() - pressPos);
 }
 
 void Widget::resizeEvent(QResizeEvent *event)
 {
-    QFont font;
-    font.setPointSize(pointSizeFor(event->size().height()));
+    const QFont font = rateFontFor(event->size().height());
     ui->label_down->setFont(font);
     ui->label_up->setFont(font);
+    fitRows(event->size().height());
 }
 
-void Widget::contextMenuEvent(QContextMenuEvent *)
+void Widget::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The dock offers the item's menu; nothing is shown here.
+    // The item has no menu of its own; inside a dock the dock shows its menu.
+    if (!isWindow())
+        event->ignore();
 }

@@ -48,6 +48,20 @@ public:
     /// The icon labels' size for a widget of `height` pixels and a divisor of at least 1.
     static QSize iconSizeFor(int height, int divisor);
 
+    /// Below this height the rows, the arrows and the gauge shrink to fit; from it up the
+    /// item keeps the sizes of its form.
+    static constexpr int formHeight = 36;
+    /// Heights from this one up to formHeight are fitted; the docks' cells are never lower.
+    static constexpr int lowestCellHeight = 20;
+
+    /// The rate labels' font for a widget of `height` pixels: pointSizeFor() from formHeight
+    /// up, a pixel size that fits half the height (at least 8 pixels) below it.
+    static QFont rateFontFor(int height);
+
+    /// The icon labels' size `wanted` shrunk, keeping its proportions, so that both icons fit
+    /// one above the other into `height` pixels.
+    static QSize fittedIconSize(QSize wanted, int height);
+
     Temperature *temperatureGauge() const { return temperature; }
 
 protected:
@@ -55,12 +69,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void Init();
+    // Fits the rows and the arrows into `height`; see formHeight.
+    void fitRows(int height);
 
     Ui_Widget *ui;
+    QSize iconSize; // as last computed by changeIconMultiple(), before any fitting
     bool mousePressed = false;
     QPoint pressPos;
     QTimer *speedTimer = nullptr;

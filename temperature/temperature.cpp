@@ -6,6 +6,8 @@
 #include <dcircleprogress.h>
 
 #include <QFile>
+#include <QResizeEvent>
+#include <QStringBuilder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,8 +25,8 @@ namespace {
 // The rich text shown in the circle.
 QString circleText(unsigned int degrees)
 {
-    return QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees, 10)
-            + QStringLiteral("℃");
+    return QStringLiteral("<font style='font-size:9px;'>") % QString::number(degrees, 10)
+            % QStringLiteral("℃");
 }
 
 } // namespace
@@ -38,6 +40,9 @@ Temperature::Temperature(QWidget *parent, const QString &path)
 void Temperature::Init()
 {
     InitUi();
+    // Screen readers and the dock's accessibility tree find the gauge by these names.
+    setAccessibleName(QStringLiteral("temperature"));
+    progress->setAccessibleName(QStringLiteral("temperature"));
     progress->setBackgroundColor(QColor(248, 248, 248, 255));
     reflashTemperature();
     refreshTimer = new QTimer(this);
@@ -51,8 +56,15 @@ void Temperature::InitUi()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(progress);
     // Still in the constructor: this is a new child widget's initial height, 30 pixels.
-    progress->setFixedSize(height(), height());
+    circleSide = height();
+    progress->setFixedSize(circleSide, circleSide);
     layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void Temperature::resizeEvent(QResizeEvent *event)
+{
+    const int side = qMin(circleSide, event->size().height());
+    progress->setFixedSize(side, side);
 }
 
 void Temperature::reflashTemperature()
@@ -74,21 +86,15 @@ unsigned int Temperature::getCpuTemperature(const char *path)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
-    // The kernel's text is a few digits and a newline; anything that fills this is no reading.
+    // sysfs hands over an attribute whole in one read: a few digits and a newline. A text
+    // that fills the buffer is no reading.
     char text[64];
-    std::size_t size = 0;
-    bool ok = true;
-    while (ok && size < sizeof text) {
-        const ssize_t got = ::read(fd, text + size, sizeof text - size);
-        if (got > 0)
-            size += static_cast<std::size_t>(got);
-        else if (got == 0)
-            break;
-        else
-            ok = errno == EINTR;
-    }
+    ssize_t got;
+    do {
+        got = ::read(fd, text, sizeof text);
+    } while (got < 0 && errno == EINTR);
     ::close(fd);
-    return ok && size < sizeof text ? parse(text, size) : 0;
+    return got >= 0 && static_cast<std::size_t>(got) < sizeof text ? parse(text, got) : 0;
 }
 
 unsigned int Temperature::parse(const char *text, std::size_t size)

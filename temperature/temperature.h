@@ -48,11 +48,17 @@ public:
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
 
+protected:
+    /// Keeps the circle a square no higher than the gauge, so that a low dock cell shows it
+    /// whole; from the circle's first size up it stays as it is.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void Init();
     void InitUi();
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
+    int circleSide = 0; // the circle's side as built
     QTimer *refreshTimer = nullptr;
     const QByteArray path; // encoded once, not on every refresh
     int shown = -1; // the reading on display; none yet

@@ -10,9 +10,46 @@
 #include "settingsstore.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A plugin of one item that answers the dock's questions as it is told and counts them.
+class FakePlugin final : public PluginsItemInterface
+{
+public:
+    FakePlugin(const QString &name, PluginType pluginType, PluginSizePolicy policy)
+        : name(name), pluginType(pluginType), policy(policy), item(name)
+    { }
+
+    QString pluginName() const override { return name; }
+    void init(PluginProxyInterface *proxyInter) override { hostProxy = proxyInter; }
+    QWidget *itemWidget(const QString &) override { return &item; }
+    PluginType type() override
+    {
+        ++typeCalls;
+        return pluginType;
+    }
+    PluginSizePolicy pluginSizePolicy() const override
+    {
+        ++policyCalls;
+        return policy;
+    }
+
+    const QString name;
+    const PluginType pluginType;
+    const PluginSizePolicy policy;
+    QLabel item;
+    int typeCalls = 0;
+    mutable int policyCalls = 0;
+};
+
+} // namespace
 
 class TestDockProxy : public QObject
 {
@@ -22,7 +59,14 @@ private slots:
     void initTestCase();
     void announceSwitchAndRestart();
     void tipsWhenPointerRests();
+    void contextMenuFromItem_data();
     void contextMenuFromItem();
+    void fixedItemFirst();
+    void typeAskedOnStore();
+    void cellSize_data();
+    void cellSize();
+    void systemCellHeight_data();
+    void systemCellHeight();
 
 private:
     PluginLoader loader;
@@ -47,16 +91,23 @@ void TestDockProxy::announceSwitchAndRestart()
     plugin->init(&proxy);
     QCOMPARE(panel.itemKeys(), QStringList {"selvar"});
     QWidget *item = plugin->itemWidget("selvar");
-    QCOMPARE(item->parentWidget(), &panel);
+    QVERIFY(panel.isAncestorOf(item));
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QVERIFY(item->isVisible());
-    QCOMPARE(item->height(), 46); // the panel's height
+    // An api 1.1.1 plugin gets the cell of the dock's choosing: 46 less 20 pixels high.
+    QTRY_COMPARE(item->height(), 26);
+    QCOMPARE(item->parentWidget()->height(), 26);
 
     plugin->pluginStateSwitched();
     QCOMPARE(panel.itemKeys(), QStringList());
     QVERIFY(!item->isVisible());
-    QCOMPARE(events, (QStringList {"item added: selvar", "item removed: selvar"}));
+    QCOMPARE(events.size(), 2);
+    QVERIFY2(QRegularExpression("^item added: selvar \\(normal, custom size, cell \\d+x26\\)$")
+                     .match(events.first())
+                     .hasMatch(),
+             qPrintable(events.first()));
+    QCOMPARE(events.last(), "item removed: selvar");
 
     // Stored, so the next start of the dock finds the plugin switched off.
     QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", false), QVariant(true));
@@ -88,18 +139,136 @@ void TestDockProxy::tipsWhenPointerRests()
     item->setParent(nullptr);
 }
 
+void TestDockProxy::contextMenuFromItem_data()
+{
+    QTest::addColumn<bool>("click");
+    QTest::newRow("context-menu-event") << false;
+    // Through the window, as the user clicks: the item's child under the pointer gets it first.
+    QTest::newRow("right-click") << true;
+}
+
 void TestDockProxy::contextMenuFromItem()
 {
+    QFETCH(bool, click);
+
     SettingsStore settings(settingsFile);
     Panel panel(46);
     DockProxy proxy(panel, settings);
     proxy.announceItem(plugin, "selvar");
+    QWidget *item = plugin->itemWidget("selvar");
+    // The panel goes first, even when a check fails; the test keeps the item for the others.
+    const auto keepItem = qScopeGuard([item] { item->setParent(nullptr); });
     QSignalSpy requests(&panel, &Panel::contextMenuRequested);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(103, 503));
-    QCoreApplication::sendEvent(plugin->itemWidget("selvar"), &event);
+    QPoint at(103, 503);
+    if (click) {
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QPoint inPanel = item->mapTo(&panel, item->rect().center());
+        at = panel.mapToGlobal(inPanel);
+        QTest::mouseClick(panel.windowHandle(), Qt::RightButton, {}, inPanel);
+    } else {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), at);
+        QCoreApplication::sendEvent(item, &event);
+    }
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().first().toPoint(), QPoint(103, 503));
-    plugin->itemWidget("selvar")->setParent(nullptr);
+    QCOMPARE(requests.first().first().toPoint(), at);
+}
+
+void TestDockProxy::fixedItemFirst()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(40);
+    DockProxy proxy(panel, settings);
+    FakePlugin first("first", PluginsItemInterface::Normal, PluginsItemInterface::System);
+    FakePlugin fixed("fixed", PluginsItemInterface::Fixed, PluginsItemInterface::System);
+    FakePlugin last("last", PluginsItemInterface::Normal, PluginsItemInterface::System);
+    for (FakePlugin *plugin : {&first, &fixed, &last})
+        proxy.announceItem(plugin, plugin->name);
+    QCOMPARE(panel.itemKeys(), (QStringList {"fixed", "first", "last"}));
+    for (FakePlugin *plugin : {&first, &fixed, &last}) {
+        QCOMPARE(plugin->typeCalls, 1);
+        QCOMPARE(plugin->policyCalls, 1);
+    }
+
+    // Withdrawn and announced again, a normal item goes to the end of the row.
+    proxy.withdrawItem(&first, "first");
+    proxy.announceItem(&first, "first");
+    QCOMPARE(panel.itemKeys(), (QStringList {"fixed", "last", "first"}));
+    for (FakePlugin *plugin : {&first, &fixed, &last})
+        plugin->item.setParent(nullptr);
+}
+
+void TestDockProxy::typeAskedOnStore()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(40);
+    DockProxy proxy(panel, settings);
+    FakePlugin plugin("fake", PluginsItemInterface::Normal, PluginsItemInterface::System);
+    proxy.storeValue(&plugin, "key", 1);
+    proxy.storeValue(&plugin, "key", 2);
+    QCOMPARE(plugin.typeCalls, 2);
+    QCOMPARE(proxy.readValue(&plugin, "key", 0), QVariant(2));
+}
+
+void TestDockProxy::cellSize_data()
+{
+    QTest::addColumn<QString>("api");
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<bool>("sizeHint");
+    const int system = PluginsItemInterface::System;
+    const int custom = PluginsItemInterface::Custom;
+    QTest::newRow("1.1.1-custom") << "1.1.1" << custom << false;
+    QTest::newRow("1.2.2-custom") << "1.2.2" << custom << false;
+    QTest::newRow("1.2.3-custom") << "1.2.3" << custom << true;
+    QTest::newRow("1.2.3-system") << "1.2.3" << system << false;
+    QTest::newRow("1.10.0-custom") << "1.10.0" << custom << true;
+    QTest::newRow("no-api-custom") << "" << custom << false;
+}
+
+void TestDockProxy::cellSize()
+{
+    QFETCH(QString, api);
+    QFETCH(int, policy);
+    QFETCH(bool, sizeHint);
+
+    SettingsStore settings(settingsFile);
+    Panel panel(54);
+    QStringList events;
+    DockProxy proxy(
+            panel, settings, [&events](const QString &event) { events << event; }, api);
+    FakePlugin plugin("fake", PluginsItemInterface::Normal,
+                      PluginsItemInterface::PluginSizePolicy(policy));
+    plugin.item.setText("a rather long text");
+    proxy.announceItem(&plugin, "fake");
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QSize hint = plugin.item.sizeHint();
+    const QSize cell = sizeHint ? hint : QSize(hint.width(), 34);
+    QCOMPARE(plugin.item.parentWidget()->size(), cell);
+    QCOMPARE(plugin.item.size(), cell);
+    QCOMPARE(events,
+             QStringList {QString("item added: fake (normal, %1 size, cell %2x%3)")
+                                  .arg(policy == PluginsItemInterface::Custom ? "custom" : "system")
+                                  .arg(cell.width())
+                                  .arg(cell.height())});
+    plugin.item.setParent(nullptr);
+}
+
+void TestDockProxy::systemCellHeight_data()
+{
+    QTest::addColumn<int>("dockHeight");
+    QTest::addColumn<int>("cellHeight");
+    const QList<QPair<int, int>> table
+            = {{16, 20}, {40, 20}, {41, 21}, {48, 28}, {60, 40}, {80, 40}};
+    for (const auto &row : table)
+        QTest::addRow("%d", row.first) << row.first << row.second;
+}
+
+void TestDockProxy::systemCellHeight()
+{
+    QFETCH(int, dockHeight);
+    QFETCH(int, cellHeight);
+    QCOMPARE(Panel::systemCellHeight(dockHeight), cellHeight);
 }
 
 QTEST_MAIN(TestDockProxy)

@@ -16,6 +16,7 @@
 #include <QPluginLoader>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -114,6 +115,7 @@ private slots:
     void init();
     void cleanup();
     void announcesWhenNothingStored();
+    void accessibleNames();
     void disabledAnnouncesNothing();
     void switchOffAndOn();
     void displayModeWhileOff();
@@ -122,6 +124,9 @@ private slots:
     void widgetsForAnyKey();
     void contextMenu();
     void callsBeforeInit();
+    void typeAndSizePolicy();
+    void quickSettingsPicture();
+    void deletedWhileItemLives();
 
 private:
     PluginsItemInterface *initPlugin();
@@ -277,6 +282,18 @@ void TestSelvar::announcesWhenNothingStored()
     QCOMPARE(plugin->itemWidget(QStringLiteral("selvar"))->parent(), nullptr);
 }
 
+void TestSelvar::accessibleNames()
+{
+    initPlugin();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QCOMPARE(item->accessibleName(), QStringLiteral("selvar"));
+    QCOMPARE(gaugeOf(item)->accessibleName(), QStringLiteral("temperature"));
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_up"))->accessibleName(),
+             QStringLiteral("upload rate"));
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_down"))->accessibleName(),
+             QStringLiteral("download rate"));
+}
+
 void TestSelvar::disabledAnnouncesNothing()
 {
     proxy.values.insert(QStringLiteral("disabled"), true);
@@ -368,6 +385,59 @@ void TestSelvar::contextMenu()
 {
     QCOMPARE(plugin->itemContextMenu(QStringLiteral("x")), QStringLiteral("x"));
     QCOMPARE(plugin->itemContextMenu(QString()), QString());
+}
+
+void TestSelvar::typeAndSizePolicy()
+{
+    // Docks of api 1.2.1 and later call both on every plugin; before init() as well.
+    QCOMPARE(plugin->type(), PluginsItemInterface::Normal);
+    QCOMPARE(plugin->pluginSizePolicy(), PluginsItemInterface::Custom);
+    initPlugin();
+    QCOMPARE(plugin->type(), PluginsItemInterface::Normal);
+    QCOMPARE(plugin->pluginSizePolicy(), PluginsItemInterface::Custom);
+}
+
+void TestSelvar::quickSettingsPicture()
+{
+    // The newest docks take a picture of the item for their quick-settings panel this way.
+    initPlugin();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    item->show();
+    QVERIFY(QTest::qWaitForWindowExposed(item));
+    const QSize size = item->size();
+    item->setFixedSize(24, 24);
+    const QPixmap picture = item->grab();
+    item->setFixedSize(size);
+    QCOMPARE(picture.size(), QSize(24, 24));
+    QCOMPARE(item->size(), size);
+}
+
+void TestSelvar::deletedWhileItemLives()
+{
+    // The newest docks delete the plugin object first and the item widgets afterwards.
+    initPlugin();
+    QPointer<QWidget> item = plugin->itemWidget(QStringLiteral("selvar"));
+    QPointer<QWidget> tips = plugin->itemTipsWidget(QStringLiteral("selvar"));
+    auto *up = item->findChild<QLabel *>(QStringLiteral("label_up"));
+    item->show();
+    delete plugin;
+    plugin = nullptr;
+    QVERIFY(!object);
+    QVERIFY(item && tips);
+
+    // A speed tick and a gauge refresh, both soon.
+    const QList<QTimer *> timers = item->findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 2);
+    for (QTimer *timer : timers)
+        timer->start(1);
+    QTRY_VERIFY(up->text().endsWith(QLatin1String("/s\t")));
+    QTest::qWait(20);
+    QVERIFY(item && tips);
+    QCOMPARE(proxy.calls, (QStringList {"read disabled", "announce selvar"}));
+
+    delete item;
+    delete tips;
+    QVERIFY(!item && !tips);
 }
 
 QTEST_MAIN(TestSelvar)

@@ -158,7 +158,11 @@ void TestSelvarDock::printsLiveRates()
                              "2200", "--display-mode", "0"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
-    QCOMPARE(run.out.at(0), "item added: selvar");
+    // The default dock of 40 pixels gives an item of an api 1.1.1 plugin a 20-pixel cell.
+    QVERIFY2(QRegularExpression("^item added: selvar \\(normal, custom size, cell \\d+x20\\)$")
+                     .match(run.out.at(0))
+                     .hasMatch(),
+             qPrintable(run.out.at(0)));
     QCOMPARE(run.out.at(1), "up 0 KB/s  down 0 KB/s"); // mode 0: no gauge
     QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s$")
                      .match(run.out.at(2))
@@ -175,7 +179,7 @@ void TestSelvarDock::disabledStaysOut()
     file.close();
     const Run run = runDock({"--settings", settings, "--print", "--quit-after", "300"});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(!run.out.contains("item added: selvar"));
+    QVERIFY(run.out.filter("item added:").isEmpty());
 }
 
 void TestSelvarDock::corruptSettingsKeptAside()
@@ -191,7 +195,7 @@ void TestSelvarDock::corruptSettingsKeptAside()
     const QStringList lines = errorLines(run);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(settings + ": not JSON"), qPrintable(lines.first()));
-    QVERIFY(run.out.contains("item added: selvar")); // the defaults
+    QVERIFY(!run.out.filter("item added: selvar").isEmpty()); // the defaults
     QCOMPARE(QDir(own.path()).entryList({"settings.json.corrupt-*"}).size(), 1);
 }
 

@@ -37,6 +37,9 @@ private slots:
     void fileTooLong();
     void looks();
     void refreshesEveryTwoSeconds();
+    void circleFitsLowGauge_data();
+    void circleFitsLowGauge();
+    void accessibleNames();
 };
 
 void TestTemperature::gauge_data()
@@ -165,6 +168,41 @@ void TestTemperature::refreshesEveryTwoSeconds()
         QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::red));
     }
     QVERIFY(!timer); // went with the gauge
+}
+
+void TestTemperature::circleFitsLowGauge_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("side");
+    QTest::newRow("20") << 20 << 20;
+    QTest::newRow("29") << 29 << 29;
+    QTest::newRow("30") << 30 << 30;
+    QTest::newRow("36") << 36 << 30;
+}
+
+void TestTemperature::circleFitsLowGauge()
+{
+    QFETCH(int, height);
+    QFETCH(int, side);
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, "45000\n"));
+    parent.show();
+    gauge.resize(side, height);
+    QCOMPARE(gauge.circle()->size(), QSize(side, side));
+
+    // A later resize up gives the circle back its first size, never more.
+    gauge.resize(200, 120);
+    QCOMPARE(gauge.circle()->size(), QSize(30, 30));
+}
+
+void TestTemperature::accessibleNames()
+{
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, "45000\n"));
+    QCOMPARE(gauge.accessibleName(), QStringLiteral("temperature"));
+    QCOMPARE(gauge.circle()->accessibleName(), QStringLiteral("temperature"));
 }
 
 QTEST_MAIN(TestTemperature)

@@ -5,7 +5,10 @@
 #include "testfile.h"
 #include "widget.h"
 
+#include <dcircleprogress.h>
+
 #include <QBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -71,6 +74,29 @@ void sendMouse(Widget &widget, QEvent::Type type, QPoint pos, QPoint globalPos)
     QCoreApplication::sendEvent(&widget, &event);
 }
 
+// A dock's cell: notes the mouse and context-menu events its children pass on.
+class RecordingParent : public QWidget
+{
+public:
+    QList<QEvent::Type> received;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+            received << event->type();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(event);
+    }
+};
+
 } // namespace
 
 class TestWidget : public QObject
@@ -87,10 +113,13 @@ private slots:
     void iconSizeByHeight_data();
     void iconSizeByHeight();
     void iconDivisorBelowOne();
+    void drag_data();
     void drag();
-    void dragInsideParent();
     void temperatureStatus();
     void speedTick();
+    void fitsCell_data();
+    void fitsCell();
+    void accessibleNames();
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
 };
@@ -262,9 +291,30 @@ void TestWidget::iconDivisorBelowOne()
     }
 }
 
+void TestWidget::drag_data()
+{
+    QTest::addColumn<bool>("parented");
+    QTest::addColumn<bool>("ownWindow");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("top-level") << false << true << true;
+    QTest::newRow("window-with-parent") << true << true << true;
+    QTest::newRow("in-parent") << true << false << false;
+}
+
+// A window of its own follows the mouse; inside a parent, a dock's cell, the dock owns the
+// item's place, so the item stays put and hands every event on.
 void TestWidget::drag()
 {
-    Widget widget;
+    QFETCH(bool, parented);
+    QFETCH(bool, ownWindow);
+    QFETCH(bool, moves);
+
+    RecordingParent parent;
+    parent.move(100, 50);
+    Widget widget(parented ? &parent : nullptr);
+    if (parented && ownWindow)
+        widget.setWindowFlag(Qt::Window);
+    QCOMPARE(widget.isWindow(), ownWindow);
     const QPoint start = widget.pos();
 
     sendMouse(widget, QEvent::MouseMove, QPoint(1, 1), QPoint(600, 300));
@@ -272,25 +322,20 @@ void TestWidget::drag()
 
     sendMouse(widget, QEvent::MouseButtonPress, QPoint(10, 5), QPoint(0, 0));
     sendMouse(widget, QEvent::MouseMove, QPoint(20, 20), QPoint(500, 300));
-    QCOMPARE(widget.pos(), QPoint(490, 295));
+    const QPoint dropped = moves ? QPoint(490, 295) : start;
+    QCOMPARE(widget.pos(), dropped);
 
     sendMouse(widget, QEvent::MouseButtonRelease, QPoint(20, 20), QPoint(500, 300));
     sendMouse(widget, QEvent::MouseMove, QPoint(20, 20), QPoint(700, 100));
-    QCOMPARE(widget.pos(), QPoint(490, 295));
-}
+    QCOMPARE(widget.pos(), dropped);
 
-void TestWidget::dragInsideParent()
-{
-    QWidget window;
-    window.move(100, 50);
-    auto *widget = new Widget(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint(503, 303));
+    QCoreApplication::sendEvent(&widget, &menu);
 
-    sendMouse(*widget, QEvent::MouseButtonPress, QPoint(10, 5), QPoint(0, 0));
-    sendMouse(*widget, QEvent::MouseMove, QPoint(0, 0), origin + QPoint(40, 30));
-    QCOMPARE(widget->pos(), QPoint(30, 25));
+    const QList<QEvent::Type> handedOn
+            = {QEvent::MouseMove,          QEvent::MouseButtonPress, QEvent::MouseMove,
+               QEvent::MouseButtonRelease, QEvent::MouseMove,        QEvent::ContextMenu};
+    QCOMPARE(parent.received, ownWindow ? QList<QEvent::Type>() : handedOn);
 }
 
 void TestWidget::temperatureStatus()
@@ -346,6 +391,78 @@ void TestWidget::speedTick()
     counters.write(netDev(900000150000, 900000000000));
     widget.refreshSpeed(1500);
     QCOMPARE(down->text(), QStringLiteral("97 K/s\t"));
+}
+
+void TestWidget::fitsCell_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("gaugeShown");
+    for (int height : {20, 24, 28, 36, 45, 54, 72}) {
+        QTest::addRow("%d-gauge", height) << height << true;
+        QTest::addRow("%d-no-gauge", height) << height << false;
+    }
+}
+
+void TestWidget::fitsCell()
+{
+    QFETCH(int, height);
+    QFETCH(bool, gaugeShown);
+
+    // As a dock does it: a cell of that height, the item's height fixed to it, then the
+    // plugin's display mode and icons.
+    QWidget cell;
+    cell.setFixedHeight(height);
+    auto *fill = new QVBoxLayout(&cell);
+    fill->setContentsMargins(0, 0, 0, 0);
+    auto *widget = new Widget(&cell);
+    fill->addWidget(widget);
+    widget->setFixedHeight(height);
+    widget->setTemperatureStatus(gaugeShown);
+    widget->changeIconMultiple(3);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QCoreApplication::sendPostedEvents();
+
+    QVERIFY2(widget->minimumHeight() <= height,
+             qPrintable(QString::number(widget->minimumHeight())));
+    QCOMPARE(widget->height(), height);
+    QVERIFY(cell.rect().contains(widget->geometry()));
+    QList<QWidget *> read = {label(*widget, "label"), label(*widget, "label_2"),
+                             label(*widget, "label_up"), label(*widget, "label_down")};
+    if (gaugeShown)
+        read << widget->temperatureGauge() << widget->temperatureGauge()->circle();
+    for (QWidget *child : read) {
+        QVERIFY(child->isVisible());
+        const QRect inWidget(child->mapTo(widget, QPoint(0, 0)), child->size());
+        QVERIFY2(widget->rect().contains(inWidget),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                    .arg(child->objectName())
+                                    .arg(inWidget.x())
+                                    .arg(inWidget.y())
+                                    .arg(inWidget.width())
+                                    .arg(inWidget.height())));
+    }
+    for (const char *name : {"label_up", "label_down"}) {
+        const QLabel *rate = label(*widget, name);
+        QVERIFY(QFontInfo(rate->font()).pixelSize() >= 8);
+        QVERIFY(rate->fontMetrics().height() <= rate->height());
+    }
+
+    // From 36 pixels up, the sizes of the form.
+    if (height >= Widget::formHeight) {
+        QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
+        QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(height));
+        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(height, 3));
+        QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
+    }
+}
+
+void TestWidget::accessibleNames()
+{
+    Widget widget;
+    QCOMPARE(label(widget, "label_up")->accessibleName(), QStringLiteral("upload rate"));
+    QCOMPARE(label(widget, "label_down")->accessibleName(), QStringLiteral("download rate"));
+    QCOMPARE(widget.temperatureGauge()->accessibleName(), QStringLiteral("temperature"));
 }
 
 void TestWidget::ratesAcrossSamples_data()
