@@ -24,11 +24,6 @@ public:
     /// The "api" the plugin's metadata names: the version of the interface it was built for.
     QString api() const;
 
-    /// Why the system's loader cannot safely map a shared library of this content: not ELF,
-    /// not a shared library for this machine, or headers, segments or the dynamic section
-    /// pointing outside the file or the loaded image. Empty when the headers are sound.
-    static QString elfProblem(const QByteArray &content);
-
 private:
     PluginsItemInterface *fail(const QString &reason);
 
