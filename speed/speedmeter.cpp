@@ -86,8 +86,6 @@ unsigned long long SpeedMeter::perSecond(unsigned long long bytes, qint64 elapse
 {
     // A monotonic clock never runs backwards; a zero interval counts as one millisecond.
     const unsigned long long ms = elapsedMs < 1 ? 1 : static_cast<unsigned long long>(elapsedMs);
-    if (bytes <= max / 1000) // every real rate: 64 bits are enough
-        return bytes * 1000 / ms;
     // 128 bits hold bytes * 1000 for every 64-bit byte count.
     const unsigned __int128 scaled = static_cast<unsigned __int128>(bytes) * 1000 / ms;
     return scaled > max ? max : static_cast<unsigned long long>(scaled);
