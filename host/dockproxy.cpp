@@ -7,6 +7,9 @@
 #include "pluginsiteminterface.h"
 #include "settingsstore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QVersionNumber>
 
 DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log, const QString &api)
@@ -20,15 +23,24 @@ void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKe
 {
     const bool fixed = plugin->type() == PluginsItemInterface::Fixed;
     const bool custom = plugin->pluginSizePolicy() == PluginsItemInterface::Custom;
-    const int cellHeight = custom && sizesOwnItems ? 0 : Panel::systemCellHeight(panel.height());
-    const QSize cell = panel.addItem(itemKey, plugin->itemWidget(itemKey),
-                                     plugin->itemTipsWidget(itemKey), fixed, cellHeight);
-    if (log)
-        log(QStringLiteral("item added: %1 (%2, %3 size, cell %4x%5)")
-                    .arg(itemKey, fixed ? QLatin1String("fixed") : QLatin1String("normal"),
-                         custom ? QLatin1String("custom") : QLatin1String("system"))
-                    .arg(cell.width())
-                    .arg(cell.height()));
+    QWidget *item = plugin->itemWidget(itemKey);
+    panel.addItem(itemKey, item, plugin->itemTipsWidget(itemKey), fixed,
+                  !(custom && sizesOwnItems));
+    if (!log || !item)
+        return;
+    // Reported once the dock's calls that follow (position, display mode) are made and the
+    // layout has settled.
+    QPointer<QWidget> added(item);
+    const QString line
+            = QStringLiteral("item added: %1 (%2, %3 size, cell %4x%5)")
+                      .arg(itemKey, fixed ? QLatin1String("fixed") : QLatin1String("normal"),
+                           custom ? QLatin1String("custom") : QLatin1String("system"));
+    QTimer::singleShot(0, &panel, [log = log, added, line] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (added && added->parentWidget())
+            log(line.arg(added->parentWidget()->width()).arg(added->parentWidget()->height()));
+    });
 }
 
 void DockProxy::refreshItem(PluginsItemInterface *, const QString &)

@@ -48,6 +48,22 @@ std::optional<int> number(const QCommandLineParser &parser, const QString &name,
     return std::nullopt;
 }
 
+// The dock position an edge's name stands for, or nothing after saying why.
+std::optional<Dock::Position> edge(const QString &name)
+{
+    const QList<QPair<QString, Dock::Position>> edges = {{QStringLiteral("top"), Dock::Top},
+                                                         {QStringLiteral("right"), Dock::Right},
+                                                         {QStringLiteral("bottom"), Dock::Bottom},
+                                                         {QStringLiteral("left"), Dock::Left}};
+    for (const auto &known : edges) {
+        if (known.first == name)
+            return known.second;
+    }
+    err() << "selvar-dock: --position takes top, bottom, left or right, not \"" << name << "\""
+          << Qt::endl;
+    return std::nullopt;
+}
+
 void setDisplayMode(PluginsItemInterface *plugin, int mode)
 {
     qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(mode)));
@@ -116,8 +132,12 @@ int main(int argc, char **argv)
             {QStringLiteral("display-mode"),
              QStringLiteral("The dock's display mode: 0 compact, 1 full."), QStringLiteral("N"),
              QStringLiteral("1")},
-            {QStringLiteral("height"), QStringLiteral("The panel's height in pixels."),
+            {QStringLiteral("height"),
+             QStringLiteral("The panel's height in pixels (its width on the left or right)."),
              QStringLiteral("PX"), QStringLiteral("40")},
+            {QStringLiteral("position"),
+             QStringLiteral("The screen edge the panel sits on: top, bottom, left or right."),
+             QStringLiteral("EDGE"), QStringLiteral("bottom")},
             {QStringLiteral("settings"), QStringLiteral("The plugins' settings file."),
              QStringLiteral("FILE"), SettingsStore::defaultFileName()},
             {QStringLiteral("print"),
@@ -142,8 +162,10 @@ int main(int argc, char **argv)
     std::optional<int> quitAfter = 0;
     if (parser.isSet(QStringLiteral("quit-after")))
         quitAfter = number(parser, QStringLiteral("quit-after"), 0);
-    if (!mode || !height || !quitAfter)
+    const std::optional<Dock::Position> position = edge(parser.value(QStringLiteral("position")));
+    if (!mode || !height || !quitAfter || !position)
         return 2;
+    const bool vertical = *position == Dock::Left || *position == Dock::Right;
 
     PluginLoader loader;
     PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
@@ -155,7 +177,7 @@ int main(int argc, char **argv)
     const bool print = parser.isSet(QStringLiteral("print"));
     QTextStream out(stdout);
     SettingsStore settings(parser.value(QStringLiteral("settings")));
-    Panel panel(*height);
+    Panel panel(*height, vertical ? Qt::Vertical : Qt::Horizontal);
     const auto printEvent = [&out, print](const QString &event) {
         if (print)
             out << event << Qt::endl;
@@ -163,13 +185,30 @@ int main(int argc, char **argv)
     DockProxy proxy(panel, settings, printEvent, loader.api());
 
     app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
+    app.setProperty("Position", QVariant::fromValue(*position));
     plugin->init(&proxy);
+    // As the docks do, once the plugin has announced its items.
+    plugin->positionChanged(*position);
+    plugin->displayModeChanged(Dock::DisplayMode(*mode));
     QObject::connect(&panel, &Panel::contextMenuRequested,
                      [plugin](const QPoint &at) { showMenu(plugin, at); });
 
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();
-    panel.move(screen.center().x() - panel.width() / 2, screen.bottom() - panel.height() - 8);
+    switch (*position) {
+    case Dock::Top:
+        panel.move(screen.center().x() - panel.width() / 2, screen.top() + 8);
+        break;
+    case Dock::Bottom:
+        panel.move(screen.center().x() - panel.width() / 2, screen.bottom() - panel.height() - 8);
+        break;
+    case Dock::Left:
+        panel.move(screen.left() + 8, screen.center().y() - panel.height() / 2);
+        break;
+    case Dock::Right:
+        panel.move(screen.right() - panel.width() - 8, screen.center().y() - panel.height() / 2);
+        break;
+    }
 
     QString screenshot = parser.value(QStringLiteral("screenshot"));
     std::optional<ItemWatcher> watcher;

@@ -3,22 +3,34 @@
 
 #include "panel.h"
 
+#include "cell.h"
+
+#include <QBoxLayout>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QScreen>
 
-Panel::Panel(int height, QWidget *parent)
+Panel::Panel(int thickness, Qt::Orientation orientation, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      row(new QHBoxLayout(this))
+      along(orientation),
+      across(thickness),
+      row(new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
+                                                       : QBoxLayout::TopToBottom,
+                         this))
 {
     setWindowTitle(QStringLiteral("Dock"));
-    setFixedHeight(height);
-    setMinimumWidth(height);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(thickness);
+        setMinimumWidth(thickness);
+        row->setContentsMargins(6, 0, 6, 0);
+    } else {
+        setFixedWidth(thickness);
+        setMinimumHeight(thickness);
+        row->setContentsMargins(0, 6, 0, 6);
+    }
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0xe4, 0xe6, 0xea));
     setPalette(colours);
-    row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(6);
 
     tipsTimer.setSingleShot(true);
@@ -35,12 +47,7 @@ bool Panel::event(QEvent *event)
     return handled;
 }
 
-int Panel::systemCellHeight(int dockHeight)
-{
-    return qBound(20, dockHeight - 20, 40);
-}
-
-QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixed, int cellHeight)
+QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixed, bool systemSized)
 {
     if (!item)
         return QSize();
@@ -53,20 +60,9 @@ QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixe
     entry.widget = item;
     entry.tips = tips;
     entry.fixed = fixed;
-    entry.cell = new QWidget(this);
-    entry.cell->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *fill = new QVBoxLayout(entry.cell);
-    fill->setContentsMargins(0, 0, 0, 0);
-    item->setParent(entry.cell);
-    fill->addWidget(item);
-    if (cellHeight > 0) {
-        // The item is told its height once; from then on the cell's layout keeps it there, as
-        // far as the item's minimum height allows.
-        entry.cell->setFixedHeight(cellHeight);
-        item->setFixedHeight(cellHeight);
-    }
+    entry.cell = new Cell(item, along, across, systemSized, this);
     item->installEventFilter(this);
-    row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignVCenter);
+    row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignCenter);
     item->show();
     entry.cell->show();
     adjustSize();

@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <QWidget>
 
-class QHBoxLayout;
+class Cell;
+class QBoxLayout;
 
-/// A frameless panel window with a row of dock items, each in a cell of its own. An item's
-/// tips widget appears when the pointer rests on the item.
+/// A frameless panel window with a row (or, on a left or right edge, a column) of dock
+/// items, each in a cell of its own. An item's tips widget appears when the pointer rests on
+/// the item.
 class Panel : public QWidget
 {
     Q_OBJECT
@@ -19,17 +21,18 @@ class Panel : public QWidget
 public:
     static constexpr int tipsDelayMs = 500;
 
-    explicit Panel(int height, QWidget *parent = nullptr);
+    /// A panel `thickness` pixels high, or wide for a vertical one.
+    explicit Panel(int thickness, Qt::Orientation orientation = Qt::Horizontal,
+                   QWidget *parent = nullptr);
 
-    /// The height of the cell the dock gives an item it sizes itself: the dock's height less
-    /// its margins, between 20 and 40 pixels.
-    static int systemCellHeight(int dockHeight);
+    Qt::Orientation orientation() const { return along; }
+    int thickness() const { return across; }
 
     /// Puts `item` into a cell of its own: behind the other fixed items if `fixed`, else at
-    /// the end of the row. A `cellHeight` of 0 makes the cell the item's size hint; any other
-    /// is forced on the item, with the width of its size hint. Returns the cell's size.
+    /// the end of the row. The dock sizes a `systemSized` cell across itself; any other takes
+    /// the item's size hint. Returns the cell's size.
     QSize addItem(const QString &key, QWidget *item, QWidget *tips, bool fixed = false,
-                  int cellHeight = 0);
+                  bool systemSized = true);
     /// Takes the item out of the row; the widgets stay alive.
     void removeItem(const QString &key);
     /// The keys of the items shown, from left to right.
@@ -48,14 +51,16 @@ private:
     {
         QPointer<QWidget> widget;
         QPointer<QWidget> tips;
-        QWidget *cell = nullptr; // owned by the panel; clips an item taller than it
+        Cell *cell = nullptr; // owned by the panel; clips an item larger than it
         bool fixed = false;
     };
 
     void showTips();
     void hideTips();
 
-    QHBoxLayout *row;
+    const Qt::Orientation along;
+    const int across;
+    QBoxLayout *row;
     QMap<QString, Item> items;
     QTimer tipsTimer;
     QPointer<QWidget> hovered;

@@ -11,6 +11,8 @@
 namespace {
 
 const QString disabledKey = QStringLiteral("disabled");
+// Where the user dragged the item among the dock's items.
+const QString sortKeyKey = QStringLiteral("sortKey");
 constexpr int iconDivisor = 3;
 
 // The dock's display mode from the application property "DisplayMode": 0 when it is
@@ -23,6 +25,18 @@ Dock::DisplayMode dockDisplayMode()
     if (mode.userType() == type || mode.convert(type))
         return mode.value<Dock::DisplayMode>();
     return Dock::DisplayMode(0);
+}
+
+// The dock's position from the application property "Position"; the bottom when it is
+// missing or does not convert.
+Dock::Position dockPosition()
+{
+    static const int type = qMetaTypeId<Dock::Position>();
+    const QCoreApplication *app = QCoreApplication::instance();
+    QVariant position = app ? app->property("Position") : QVariant();
+    if (position.userType() == type || position.convert(type))
+        return position.value<Dock::Position>();
+    return Dock::Bottom;
 }
 
 } // namespace
@@ -38,7 +52,9 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     if (!pluginIsDisable())
         hostProxy->announceItem(this, pluginName());
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
-    applyDisplayMode(dockDisplayMode());
+    displayMode = dockDisplayMode();
+    applyDisplayMode(displayMode);
+    positionChanged(dockPosition());
 }
 
 QString Selvar::pluginName() const
@@ -84,17 +100,46 @@ void Selvar::pluginStateSwitched()
         return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, disabledKey, !wasDisabled);
-    if (wasDisabled)
+    if (wasDisabled) {
+        // Display-mode changes while off were only noted: the item comes back as the dock
+        // is now.
+        if (speedWidget)
+            applyDisplayMode(displayMode);
         hostProxy->announceItem(this, pluginName());
-    else
+    } else
         hostProxy->withdrawItem(this, pluginName());
 }
 
-void Selvar::displayModeChanged(Dock::DisplayMode displayMode)
+void Selvar::displayModeChanged(Dock::DisplayMode mode)
 {
+    displayMode = mode;
     if (!speedWidget || pluginIsDisable())
         return;
-    applyDisplayMode(displayMode);
+    applyDisplayMode(mode);
+}
+
+void Selvar::positionChanged(Dock::Position position)
+{
+    if (speedWidget)
+        speedWidget->setOrientation(
+                position == Dock::Left || position == Dock::Right ? Qt::Vertical : Qt::Horizontal);
+}
+
+int Selvar::itemSortKey(const QString &)
+{
+    // The interface's own default when the user never moved the item.
+    const int unmoved = PluginsItemInterface::itemSortKey(pluginName());
+    if (!hostProxy)
+        return unmoved;
+    bool ok = false;
+    const int order = hostProxy->readValue(this, sortKeyKey, unmoved).toInt(&ok);
+    return ok ? order : unmoved;
+}
+
+void Selvar::setSortKey(const QString &, int order)
+{
+    if (hostProxy)
+        hostProxy->storeValue(this, sortKeyKey, order);
 }
 
 PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const

@@ -33,10 +33,16 @@ public:
     QWidget *itemWidget(const QString &itemKey) override;
     void pluginStateSwitched() override;
     void displayModeChanged(Dock::DisplayMode displayMode) override;
+    void positionChanged(Dock::Position position) override;
+    int itemSortKey(const QString &itemKey) override;
+    void setSortKey(const QString &itemKey, int order) override;
     PluginSizePolicy pluginSizePolicy() const override;
 
 private:
     void applyDisplayMode(Dock::DisplayMode displayMode);
+
+    // The dock's latest display mode, also while switched off, to apply on switching on.
+    Dock::DisplayMode displayMode = Dock::DisplayMode(0);
 
     // Handed to the dock, which shows them; never deleted here.
     Widget *speedWidget = nullptr;

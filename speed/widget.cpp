@@ -7,6 +7,7 @@
 #include "ui_widget.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDesktopWidget>
 #include <QFile>
 #include <QMouseEvent>
@@ -15,6 +16,13 @@
 #include <QTimer>
 
 namespace {
+
+// QLabel measures and draws a plain text with its tabs expanded.
+constexpr int labelTextFlags = Qt::TextExpandTabs;
+// The widest texts the rate format makes below a terabyte a second, one per unit.
+const char *const widestRates[] = {"1023 K/s\t", "1023 M/s\t", "1023 G/s\t"};
+constexpr int largestFittedTextPixels = 11;
+constexpr int rowSpacing = 2; // the form's, between the arrows and the rates
 
 // The whole kilobytes in a byte count, as the rate text counts them.
 unsigned long long kilobytes(unsigned long long byteCount)
@@ -28,11 +36,14 @@ Widget::Widget(QWidget *parent, const QString &netDevPath)
     : QWidget(parent), ui(new Ui_Widget), netDevPath(QFile::encodeName(netDevPath))
 {
     ui->setupUi(this);
+    // The item lays its parts out for the size its dock gives it, down to the smallest cell:
+    // the layout must not hold it at the parts' minimum.
+    ui->horizontalLayout_2->setSizeConstraint(QLayout::SetNoConstraint);
+    uploadText = ui->label_up->text();
+    downloadText = ui->label_down->text();
     Init();
     ui->label_down->setMinimumHeight(18);
     ui->label_up->setMinimumHeight(18);
-    // The top layout's size constraint replaces this with its own limits once it is activated.
-    setMaximumHeight(10);
 }
 
 Widget::~Widget()
@@ -61,7 +72,10 @@ void Widget::Init()
 
 void Widget::setTemperatureStatus(bool visible)
 {
+    gaugeWanted = visible;
     temperature->setVisible(visible);
+    arrange(size());
+    updateGeometry();
 }
 
 void Widget::changeIconMultiple(int divisor)
@@ -71,11 +85,14 @@ void Widget::changeIconMultiple(int divisor)
     const QPixmap upload(QStringLiteral(":/icon/上传"));
     const QPixmap download(QStringLiteral(":/icon/下载"));
     // The form's icon labels scale their pictures to this size.
+    iconDivisor = divisor;
     iconSize = iconSizeFor(height(), divisor);
     ui->label->setFixedSize(iconSize);
     ui->label_2->setFixedSize(iconSize);
     ui->label->setPixmap(upload);
     ui->label_2->setPixmap(download);
+    // A row or a column sizes the arrows for the room it has.
+    arrange(size());
 }
 
 void Widget::refreshSpeed(qint64 elapsedMs)
@@ -87,12 +104,12 @@ void Widget::refreshSpeed(qint64 elapsedMs)
     const unsigned long long upload = kilobytes(rates.upload);
     if (upload != shownUpload) {
         shownUpload = upload;
-        ui->label_up->setText(getFormatSpeed(rates.upload));
+        showRate(ui->label_up, uploadText, getFormatSpeed(rates.upload));
     }
     const unsigned long long download = kilobytes(rates.download);
     if (download != shownDownload) {
         shownDownload = download;
-        ui->label_down->setText(getFormatSpeed(rates.download));
+        showRate(ui->label_down, downloadText, getFormatSpeed(rates.download));
     }
 }
 
@@ -153,28 +170,251 @@ QSize Widget::fittedIconSize(QSize wanted, int height)
     return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
 }
 
+Widget::RateText Widget::rateTextFor(const QFont &font, RateShape shape)
+{
+    const QFontMetrics metrics(font);
+    RateText text;
+    text.font = font;
+    text.shape = shape;
+    for (const char *rate : widestRates) {
+        const QString shown = shapedRate(QLatin1String(rate), shape);
+        text.size = text.size.expandedTo(
+                metrics.boundingRect(QRect(0, 0, 4096, 4096), labelTextFlags, shown).size());
+    }
+    return text;
+}
+
+Widget::RateText Widget::fittedRateText(QSize room)
+{
+    for (int pixels = largestFittedTextPixels; pixels >= smallestTextPixels; --pixels) {
+        QFont font;
+        font.setPixelSize(pixels);
+        for (RateShape shape : {RateShape::OneLine, RateShape::TwoLines}) {
+            RateText text = rateTextFor(font, shape);
+            if (text.size.width() <= room.width() && text.size.height() <= room.height())
+                return text;
+        }
+    }
+    QFont font;
+    font.setPixelSize(smallestTextPixels);
+    RateText none = rateTextFor(font, RateShape::TwoLines);
+    none.fits = false;
+    return none;
+}
+
+QString Widget::shapedRate(const QString &text, RateShape shape)
+{
+    if (shape == RateShape::Row)
+        return text;
+    QString shown = text;
+    if (shown.endsWith(QLatin1Char('\t')))
+        shown.chop(1);
+    if (shape == RateShape::TwoLines)
+        shown.replace(QLatin1Char(' '), QLatin1Char('\n'));
+    return shown;
+}
+
+QSize Widget::sizeHint() const
+{
+    const QWidget *box = isWindow() ? nullptr : parentWidget();
+    if (dockOrientation == Qt::Horizontal) {
+        const int height = box ? qMax(box->height(), smallestBox) : formHeight;
+        return QSize(rowWidth(qMax(height, lowestCellHeight)), height);
+    }
+    const int width = box ? qBound(smallestBox, box->width(), widestColumn) : naturalColumnWidth;
+    return QSize(width, columnHeight(qMax(width, lowestCellHeight)));
+}
+
+QSize Widget::minimumSizeHint() const
+{
+    return QSize(smallestBox, smallestBox);
+}
+
+int Widget::rowWidth(int height, RateShape shape) const
+{
+    const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), height) : 0;
+    return gauge + rowIconSize(height).width() + rowSpacing
+            + rateTextFor(rateFontFor(height), shape).size.width();
+}
+
+int Widget::columnHeight(int width) const
+{
+    const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), width) : 0;
+    const RateText text = fittedRateText(QSize(width, QWIDGETSIZE_MAX));
+    return gauge + 2 * (columnIconSize().height() + text.size.height());
+}
+
+QSize Widget::rowIconSize(int height) const
+{
+    // Below the form's height, the form's arrows shrunk to fit.
+    if (height >= formHeight)
+        return iconSizeFor(height, iconDivisor);
+    return fittedIconSize(iconSizeFor(formHeight, iconDivisor), height);
+}
+
+QSize Widget::columnIconSize() const
+{
+    return iconSizeFor(formHeight, iconDivisor);
+}
+
+void Widget::setOrientation(Qt::Orientation orientation)
+{
+    if (orientation == dockOrientation)
+        return;
+    dockOrientation = orientation;
+    arrange(size());
+    updateGeometry();
+}
+
+void Widget::arrange(QSize size)
+{
+    if (!temperature) // still under construction
+        return;
+    // A row's hint leaves room for the rates' trailing tab; the row needs none.
+    const bool rowFits = size.height() >= lowestCellHeight
+            && size.width() >= rowWidth(size.height(), RateShape::OneLine);
+    const bool columnFits
+            = size.width() >= lowestCellHeight && size.height() >= columnHeight(size.width());
+    if (dockOrientation == Qt::Horizontal && rowFits)
+        arrangeRow(size.height());
+    else if (dockOrientation == Qt::Vertical && columnFits)
+        arrangeColumn(size.width());
+    else
+        arrangeSingle(size);
+}
+
+void Widget::arrangeRow(int height)
+{
+    arranged = Arrangement::Row;
+    stackRates(false);
+    const bool fitted = height >= lowestCellHeight && height < formHeight;
+    const int rowHeight = (fitted ? height : formHeight) / 2;
+    const RateText text = rateTextFor(rateFontFor(height), RateShape::Row);
+    for (QLabel *rate : {ui->label_down, ui->label_up}) {
+        rate->setMinimumSize(rateTextFor(text.font, RateShape::OneLine).size.width(), rowHeight);
+        rate->setMaximumHeight(QWIDGETSIZE_MAX);
+        rate->show();
+    }
+    setRateText(text);
+    for (QLabel *icon : {ui->label, ui->label_2}) {
+        icon->setFixedSize(rowIconSize(height));
+        icon->show();
+    }
+    // The gauge's own minimum is its circle's side; it follows the height it is given.
+    temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
+    temperature->setMaximumHeight(QWIDGETSIZE_MAX);
+    temperature->setVisible(gaugeWanted);
+}
+
+void Widget::arrangeColumn(int width)
+{
+    arranged = Arrangement::Column;
+    stackRates(true);
+    const RateText text = fittedRateText(QSize(width, QWIDGETSIZE_MAX));
+    for (QLabel *rate : {ui->label_down, ui->label_up}) {
+        rate->setMinimumSize(0, 0);
+        rate->setFixedHeight(text.size.height());
+        rate->show();
+    }
+    setRateText(text);
+    for (QLabel *icon : {ui->label, ui->label_2}) {
+        icon->setFixedSize(columnIconSize());
+        icon->show();
+    }
+    temperature->setMinimumHeight(0);
+    temperature->setFixedHeight(qMin(temperature->naturalSide(), width));
+    temperature->setVisible(gaugeWanted);
+}
+
+void Widget::arrangeSingle(QSize size)
+{
+    arranged = Arrangement::Single;
+    stackRates(false);
+    const RateText text = fittedRateText(size);
+    // The gauge where the display mode shows it, or where not even the rate fits.
+    const bool gauge = gaugeWanted || !text.fits;
+    for (QWidget *part : {static_cast<QWidget *>(ui->label), static_cast<QWidget *>(ui->label_2),
+                          static_cast<QWidget *>(ui->label_up)})
+        part->hide();
+    ui->label_down->setMinimumSize(0, 0);
+    ui->label_down->setMaximumHeight(QWIDGETSIZE_MAX);
+    ui->label_down->setVisible(!gauge);
+    setRateText(text);
+    temperature->setMinimumHeight(0);
+    temperature->setFixedHeight(
+            qMin(temperature->naturalSide(), qMin(size.width(), size.height())));
+    temperature->setVisible(gauge);
+}
+
+void Widget::stackRates(bool underArrows)
+{
+    const bool stacked = ui->verticalLayout->indexOf(ui->label_up) >= 0;
+    if (stacked == underArrows)
+        return;
+    QBoxLayout::Direction direction
+            = underArrows ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    ui->horizontalLayout_2->setDirection(direction);
+    ui->horizontalLayout->setDirection(direction);
+    ui->horizontalLayout->setSpacing(underArrows ? 0 : rowSpacing);
+    // The form's columns in a row; in a column, each rate under its arrow.
+    QVBoxLayout *from = underArrows ? ui->verticalLayout_2 : ui->verticalLayout;
+    QVBoxLayout *to = underArrows ? ui->verticalLayout : ui->verticalLayout_2;
+    from->removeWidget(ui->label_up);
+    from->removeWidget(ui->label_down);
+    if (underArrows) {
+        to->insertWidget(1, ui->label_up);
+        to->addWidget(ui->label_down);
+    } else {
+        to->addWidget(ui->label_up);
+        to->addWidget(ui->label_down);
+    }
+}
+
+void Widget::setRateText(const RateText &text)
+{
+    ui->label_down->setFont(text.font);
+    ui->label_up->setFont(text.font);
+    if (text.shape == rateShape)
+        return;
+    rateShape = text.shape;
+    ui->label_up->setText(shapedRate(uploadText, rateShape));
+    ui->label_down->setText(shapedRate(downloadText, rateShape));
+}
+
+void Widget::showRate(QLabel *label, QString &kept, const QString &text)
+{
+    kept = text;
+    label->setText(shapedRate(text, rateShape));
+}
+
 bool Widget::event(QEvent *event)
 {
-    // A dock may fix the item's height before it first shows it; the minimum heights must
-    // follow that height before the first layout pass, which would grow the item back.
-    if (event->type() == QEvent::Polish)
-        fitRows(height());
+    switch (event->type()) {
+    case QEvent::Polish:
+        // A dock may fix the item's size before it first shows it; the parts must follow
+        // that size before the first layout pass.
+        arrange(size());
+        break;
+    case QEvent::ParentChange:
+        // The hint follows the box the item sits in.
+        if (watchedParent)
+            watchedParent->removeEventFilter(this);
+        watchedParent = parentWidget();
+        if (watchedParent)
+            watchedParent->installEventFilter(this);
+        updateGeometry();
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
 }
 
-void Widget::fitRows(int height)
+bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool fitted = height >= lowestCellHeight && height < formHeight;
-    const int rowHeight = (fitted ? height : formHeight) / 2;
-    ui->label_down->setMinimumHeight(rowHeight);
-    ui->label_up->setMinimumHeight(rowHeight);
-    // The gauge's own minimum is its circle's side; it follows the height it is given.
-    temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
-    if (iconSize.isValid()) {
-        const QSize icons = fitted ? fittedIconSize(iconSize, height) : iconSize;
-        ui->label->setFixedSize(icons);
-        ui->label_2->setFixedSize(icons);
-    }
+    if (watched == watchedParent && event->type() == QEvent::Resize)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 // Only a window of its own follows the mouse. Inside a dock's cell the dock owns the item's
@@ -208,10 +448,7 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 
 void Widget::resizeEvent(QResizeEvent *event)
 {
-    const QFont font = rateFontFor(event->size().height());
-    ui->label_down->setFont(font);
-    ui->label_up->setFont(font);
-    fitRows(event->size().height());
+    arrange(event->size());
 }
 
 void Widget::contextMenuEvent(QContextMenuEvent *event)

@@ -7,10 +7,13 @@
 #include "trafficcounter.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
+class QLabel;
 class QTimer;
 class Temperature;
 class Ui_Widget;
@@ -64,18 +67,88 @@ public:
 
     Temperature *temperatureGauge() const { return temperature; }
 
+    /// How the item lays out its parts for the size it is given.
+    enum class Arrangement {
+        Row, ///< the gauge, the arrows and the rates side by side: a horizontal dock
+        Column, ///< the gauge on top, each arrow above its rate: a vertical dock
+        Single, ///< one reading alone, for a box too small for either
+    };
+
+    /// A row for a horizontal dock (the default), a column for a vertical one.
+    void setOrientation(Qt::Orientation orientation);
+    Qt::Orientation orientation() const { return dockOrientation; }
+    Arrangement arrangement() const { return arranged; }
+
+    /// The row at the parent's height, or the column at the parent's width; without a
+    /// parent, the row at formHeight or the column at naturalColumnWidth. Its width in a row
+    /// (its height in a column) holds the widest rate text, so it stays as the rates change.
+    QSize sizeHint() const override;
+    /// At most the smallest box a dock shows an item in: the item fits any cell.
+    QSize minimumSizeHint() const override;
+
+    static constexpr int highestRow = 40; ///< a row's hint is never higher
+    static constexpr int naturalColumnWidth = 40;
+    static constexpr int widestColumn = 60; ///< a column's hint is never wider
+    static constexpr int smallestTextPixels = 7;
+    static constexpr int smallestBox = 16; ///< the lowest box a dock shows an item in
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // How a rate text is set out in a given room: its font, on one line or two, and the
+    // size the widest rate takes.
+    enum class RateShape {
+        Row, ///< as formatted, tab and all
+        OneLine, ///< without the tab
+        TwoLines, ///< the number above the unit
+    };
+    struct RateText
+    {
+        QFont font;
+        RateShape shape = RateShape::Row;
+        QSize size; ///< of the widest rate
+        bool fits = true;
+    };
+    static RateText rateTextFor(const QFont &font, RateShape shape);
+    static QString shapedRate(const QString &text, RateShape shape);
+    // The largest font from 11 pixels down to smallestTextPixels at which the widest rate
+    // fits `room`, on one line if it can.
+    static RateText fittedRateText(QSize room);
+
     void Init();
-    // Fits the rows and the arrows into `height`; see formHeight.
-    void fitRows(int height);
+    // The height a row's hint has (and the width a column's) inside the current parent.
+    int hintExtent() const;
+    int rowWidth(int height, RateShape shape = RateShape::Row) const;
+    int columnHeight(int width) const;
+    QSize rowIconSize(int height) const;
+    QSize columnIconSize() const;
+    // Lays the parts out for `size`: fonts, arrows, gauge and which parts show.
+    void arrange(QSize size);
+    void arrangeRow(int height);
+    void arrangeColumn(int width);
+    void arrangeSingle(QSize size);
+    // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
+    void stackRates(bool underArrows);
+    void setRateText(const RateText &text);
+    // Keeps `text` as `kept` and shows it in the current shape.
+    void showRate(QLabel *label, QString &kept, const QString &text);
+
+    Qt::Orientation dockOrientation = Qt::Horizontal;
+    Arrangement arranged = Arrangement::Row;
+    bool gaugeWanted = true; // the display mode's choice; a Single box may override it
+    int iconDivisor = 3;
+    RateShape rateShape = RateShape::Row;
+    // The rate texts as formatted, before a column breaks them into two lines.
+    QString uploadText;
+    QString downloadText;
+    QPointer<QWidget> watchedParent;
 
     Ui_Widget *ui;
     QSize iconSize; // as last computed by changeIconMultiple(), before any fitting

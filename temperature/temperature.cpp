@@ -22,11 +22,23 @@ using Dtk::Widget::DCircleProgress;
 
 namespace {
 
-// The rich text shown in the circle.
-QString circleText(unsigned int degrees)
+// The rich text shown in a circle of `side` pixels: 9-pixel text from the circle's first
+// size down to 24, the smallest legible text below, and the number alone where the unit
+// would not fit.
+QString circleText(unsigned int degrees, int side)
 {
-    return QStringLiteral("<font style='font-size:9px;'>") % QString::number(degrees, 10)
-            % QStringLiteral("℃");
+    const QString number = QString::number(degrees, 10);
+    if (side >= 24)
+        return QStringLiteral("<font style='font-size:9px;'>") % number % QStringLiteral("℃");
+    if (side >= Temperature::compactBelow)
+        return QStringLiteral("<font style='font-size:7px;'>") % number % QStringLiteral("℃");
+    return QStringLiteral("<font style='font-size:7px;'>") % number;
+}
+
+// Sides at which the circle's text looks the same.
+int textStyle(int side)
+{
+    return side >= 24 ? 2 : side >= Temperature::compactBelow ? 1 : 0;
 }
 
 } // namespace
@@ -64,7 +76,10 @@ void Temperature::InitUi()
 void Temperature::resizeEvent(QResizeEvent *event)
 {
     const int side = qMin(circleSide, event->size().height());
+    const bool restyled = textStyle(side) != textStyle(progress->width());
     progress->setFixedSize(side, side);
+    if (restyled && shown >= 0)
+        progress->setText(circleText(static_cast<unsigned int>(shown), side));
 }
 
 void Temperature::reflashTemperature()
@@ -76,7 +91,7 @@ void Temperature::reflashTemperature()
         return;
     shown = static_cast<int>(degrees);
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
-    progress->setText(circleText(degrees));
+    progress->setText(circleText(degrees, progress->width()));
     progress->setValue(static_cast<int>(degrees));
 }
 

@@ -47,6 +47,10 @@ public:
     void reflashTemperature();
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
+    /// The circle's side as built: the largest it gets.
+    int naturalSide() const { return circleSide; }
+    /// Below this side the circle shows the number alone, in the smallest legible text.
+    static constexpr int compactBelow = 20;
 
 protected:
     /// Keeps the circle a square no higher than the gauge, so that a low dock cell shows it

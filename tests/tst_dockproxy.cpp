@@ -3,6 +3,7 @@
 
 // The host's proxy and panel with the real plugin loaded, as selvar-dock wires them.
 
+#include "cell.h"
 #include "dockproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
@@ -268,7 +269,7 @@ void TestDockProxy::systemCellHeight()
 {
     QFETCH(int, dockHeight);
     QFETCH(int, cellHeight);
-    QCOMPARE(Panel::systemCellHeight(dockHeight), cellHeight);
+    QCOMPARE(Cell::systemThickness(dockHeight), cellHeight);
 }
 
 QTEST_MAIN(TestDockProxy)

@@ -7,6 +7,7 @@
 #include "pluginsiteminterface.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -54,14 +56,18 @@ public:
                     const QVariant &value) override
     {
         record(plugin, QStringLiteral("store %1=%2").arg(key, value.toString()));
-        QCOMPARE(value.userType(), int(QMetaType::Bool));
+        QCOMPARE(value.userType(),
+                 int(key == QLatin1String("sortKey") ? QMetaType::Int : QMetaType::Bool));
         values.insert(key, value);
     }
     QVariant readValue(PluginsItemInterface *plugin, const QString &key,
                        const QVariant &fallback) override
     {
-        // The plugin's fallback is always the bool false.
-        const bool usual = fallback.userType() == QMetaType::Bool && !fallback.toBool();
+        // The plugin's fallback is the bool false for its switch, the dock's default 1 for
+        // the item's place.
+        const bool usual = key == QLatin1String("sortKey")
+                ? fallback == QVariant(1)
+                : fallback.userType() == QMetaType::Bool && !fallback.toBool();
         record(plugin,
                QStringLiteral("read ") + key + (usual ? QString() : QStringLiteral(" (?)")));
         return values.value(key, fallback);
@@ -119,6 +125,8 @@ private slots:
     void disabledAnnouncesNothing();
     void switchOffAndOn();
     void displayModeWhileOff();
+    void switchedOnInCell();
+    void sortKey();
     void displayMode_data();
     void displayMode();
     void widgetsForAnyKey();
@@ -328,14 +336,66 @@ void TestSelvar::displayModeWhileOff()
     QVERIFY(!gauge->isHidden());
     plugin->pluginStateSwitched(); // off
     plugin->displayModeChanged(Dock::Compact);
-    QVERIFY(!gauge->isHidden()); // ignored while off
+    QVERIFY(!gauge->isHidden()); // the withdrawn item is left alone
 
-    // Switching on does not read the mode again.
-    qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::Compact));
+    // Switching on brings the item back in the mode the dock changed to meanwhile.
     plugin->pluginStateSwitched();
-    QVERIFY(!gauge->isHidden());
-    plugin->displayModeChanged(Dock::Compact);
     QVERIFY(gauge->isHidden());
+    plugin->displayModeChanged(Dock::Full);
+    QVERIFY(!gauge->isHidden());
+}
+
+// Started switched off, the item is first sized when it is switched on; it comes back whole,
+// as after any display-mode change.
+void TestSelvar::switchedOnInCell()
+{
+    proxy.values.insert(QStringLiteral("disabled"), true);
+    initPlugin();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    plugin->positionChanged(Dock::Bottom);
+    plugin->pluginStateSwitched(); // on: the dock puts it in a cell 20 pixels high
+    QWidget cell;
+    auto *fill = new QHBoxLayout(&cell);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(item);
+    const auto giveBack = qScopeGuard([item] { item->setParent(nullptr); });
+    cell.setFixedHeight(20);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!gaugeOf(item)->isHidden());
+    auto *upArrow = item->findChild<QLabel *>(QStringLiteral("label"));
+    const QSize arrow = upArrow->size();
+    QVERIFY2(arrow.height() >= 8, qPrintable(QString::number(arrow.height())));
+
+    plugin->displayModeChanged(Dock::Full);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(upArrow->size(), arrow);
+}
+
+// The dock asks where the user dragged the item to and, at its next start, places it there.
+void TestSelvar::sortKey()
+{
+    initPlugin();
+    QCOMPARE(plugin->itemSortKey(QStringLiteral("selvar")), 1); // never moved
+    proxy.calls.clear();
+    plugin->setSortKey(QStringLiteral("selvar"), 5);
+    QCOMPARE(proxy.calls, (QStringList {"store sortKey=5"}));
+    QCOMPARE(plugin->itemSortKey(QStringLiteral("selvar")), 5);
+
+    // The next start: a new plugin object over the same settings.
+    delete plugin->itemWidget(QString());
+    delete plugin->itemTipsWidget(QString());
+    delete object;
+    object = loader.instance();
+    plugin = qobject_cast<PluginsItemInterface *>(object);
+    proxy.expectedPlugin = plugin;
+    initPlugin();
+    QCOMPARE(plugin->itemSortKey(QStringLiteral("selvar")), 5);
+
+    // A stored place that is no number is the dock's default.
+    proxy.values.insert(QStringLiteral("sortKey"), QStringLiteral("left"));
+    QCOMPARE(plugin->itemSortKey(QStringLiteral("selvar")), 1);
 }
 
 void TestSelvar::displayMode_data()
@@ -430,7 +490,7 @@ void TestSelvar::deletedWhileItemLives()
     QCOMPARE(timers.size(), 2);
     for (QTimer *timer : timers)
         timer->start(1);
-    QTRY_VERIFY(up->text().endsWith(QLatin1String("/s\t")));
+    QTRY_VERIFY(up->text().contains(QLatin1String("/s")));
     QTest::qWait(20);
     QVERIFY(item && tips);
     QCOMPARE(proxy.calls, (QStringList {"read disabled", "announce selvar"}));

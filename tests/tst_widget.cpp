@@ -169,7 +169,8 @@ void TestWidget::form()
     QCOMPARE(widget.layout(), top);
     QCOMPARE(top->spacing(), 0);
     QCOMPARE(top->contentsMargins(), QMargins(0, 0, 0, 0));
-    QCOMPARE(top->sizeConstraint(), QLayout::SetMinAndMaxSize);
+    // The item lays itself out for any cell; the layout never holds it at its parts' minimum.
+    QCOMPARE(top->sizeConstraint(), QLayout::SetNoConstraint);
     QCOMPARE(row->spacing(), 2);
     QCOMPARE(row->sizeConstraint(), QLayout::SetDefaultConstraint);
     QCOMPARE(row->count(), 2);
@@ -246,7 +247,8 @@ void TestWidget::pointSizeByHeight()
     QCOMPARE(Widget::pointSizeFor(height), pointSize);
     Widget widget;
     const QString inherited = widget.font().family();
-    QResizeEvent event(QSize(91, height), widget.size());
+    // Wide enough for the whole row at each of these heights.
+    QResizeEvent event(QSize(400, height), widget.size());
     QCoreApplication::sendEvent(&widget, &event);
     for (const char *name : {"label_up", "label_down"}) {
         QCOMPARE(label(widget, name)->font().pointSize(), pointSize);
