@@ -3,51 +3,71 @@
 
 #include "itemwatcher.h"
 
+#include <QAccessible>
 #include <QEvent>
-#include <QLabel>
-#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
 
-QString plainText(const QLabel *label)
+// The object of the accessible named `name` under `parent`, searched depth first.
+QObject *findNamed(QAccessibleInterface *parent, const QString &name)
 {
-    return label ? label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))).trimmed()
-                 : QString();
+    if (!parent)
+        return nullptr;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface *child = parent->child(i);
+        if (!child)
+            continue;
+        if (child->text(QAccessible::Name) == name)
+            return child->object();
+        if (QObject *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface *accessible(QObject *object)
+{
+    return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+}
+
+// A part's reading, as a screen reader would say it.
+QString reading(QObject *part)
+{
+    QAccessibleInterface *iface = accessible(part);
+    return iface ? iface->text(QAccessible::Description) : QString();
 }
 
 } // namespace
 
 ItemWatcher::ItemWatcher(QWidget *item, QObject *parent) : QObject(parent), item(item)
 {
-    if (item) {
-        upload = item->findChild<QLabel *>(QStringLiteral("label_up"));
-        download = item->findChild<QLabel *>(QStringLiteral("label_down"));
-        // The circle shows its rich text in a label of its own, set before it is handed out.
-        for (QWidget *child : item->findChildren<QWidget *>()) {
-            if (!child->inherits("Dtk::Widget::DCircleProgress"))
-                continue;
-            circle = child;
-            for (QLabel *label : child->findChildren<QLabel *>()) {
-                if (!label->text().isEmpty())
-                    circleLabel = label;
-            }
-        }
+    QAccessibleInterface *root = accessible(item);
+    upload = findNamed(root, QStringLiteral("upload rate"));
+    download = findNamed(root, QStringLiteral("download rate"));
+    temperature = findNamed(root, QStringLiteral("temperature"));
+    firstUpload = reading(upload);
+    // A part repaints after each change of its reading; the gauge shows and hides as a
+    // whole, and its circle repaints when the reading changes.
+    for (QObject *part : {upload.data(), download.data(), temperature.data()}) {
+        if (part)
+            part->installEventFilter(this);
     }
-    firstUpload = plainText(upload);
-    // A label repaints after each change of its text; the circle shows and hides as a whole.
-    for (QWidget *watched : {static_cast<QWidget *>(upload), static_cast<QWidget *>(download),
-                             circle.data(), static_cast<QWidget *>(circleLabel)}) {
-        if (watched)
-            watched->installEventFilter(this);
+    if (temperature) {
+        for (QWidget *child : temperature->findChildren<QWidget *>())
+            child->installEventFilter(this);
     }
 }
 
 QString ItemWatcher::line() const
 {
-    QString text = QStringLiteral("up %1  down %2").arg(plainText(upload), plainText(download));
-    if (circle && circle->isVisibleTo(item) && circleLabel)
-        text += QStringLiteral("  ") + plainText(circleLabel);
+    QString text = QStringLiteral("up %1  down %2").arg(reading(upload), reading(download));
+    QAccessibleInterface *gauge = accessible(temperature);
+    if (gauge && !gauge->state().invisible) {
+        // "46 °C" as the gauge says it; the line shows it as the circle does.
+        const QString degrees = reading(temperature).section(QLatin1Char(' '), 0, 0);
+        text += QStringLiteral("  ") + degrees + QStringLiteral("℃");
+    }
     return text;
 }
 
@@ -77,5 +97,5 @@ void ItemWatcher::check()
     if (current == lastLine)
         return;
     lastLine = current;
-    emit changed(current, plainText(upload) != firstUpload);
+    emit changed(current, reading(upload) != firstUpload);
 }

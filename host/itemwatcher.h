@@ -6,12 +6,12 @@
 #include <QObject>
 #include <QPointer>
 
-class QLabel;
 class QWidget;
 
-/// Follows what the speed item shows: its two rate labels and the text in its temperature
-/// circle, found once in the item's widget tree. It looks again only when one of them is
-/// painted, shown or hidden, so it costs nothing while the item stays the same.
+/// Follows what the speed item shows as any accessibility client sees it: the readings of
+/// its parts named "upload rate", "download rate" and "temperature" in the item's
+/// accessibility tree. It looks again only when one of them is painted, shown or hidden, so it
+/// costs nothing while the item stays the same.
 class ItemWatcher : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     QString line() const;
 
 signals:
-    /// The line changed; `ratesTicked` once the rate labels changed from their first texts.
+    /// The line changed; `ratesTicked` once the upload rate changed from its first reading.
     void changed(const QString &line, bool ratesTicked);
 
 protected:
@@ -33,10 +33,9 @@ private:
     void check();
 
     QPointer<QWidget> item;
-    QPointer<QLabel> upload;
-    QPointer<QLabel> download;
-    QPointer<QWidget> circle;
-    QPointer<QLabel> circleLabel;
+    QPointer<QObject> upload;
+    QPointer<QObject> download;
+    QPointer<QObject> temperature;
     QString firstUpload;
     QString lastLine;
     bool checkPending = false;

@@ -63,6 +63,10 @@ void Widget::Init()
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));
+    ui->label_up->setAccessibleDescription(uploadText);
+    ui->label_down->setAccessibleDescription(downloadText);
+    ui->label->setAccessibleName(QStringLiteral("upload arrow"));
+    ui->label_2->setAccessibleName(QStringLiteral("download arrow"));
     speedTimer->start(speedIntervalMs);
     TrafficCounter::read(netDevPath.constData(), sample);
     meter.reset(sample);
@@ -385,6 +389,8 @@ void Widget::showRate(QLabel *label, QString &kept, const QString &text)
 {
     kept = text;
     label->setText(shapedRate(text, rateShape));
+    // What a screen reader says, whatever the shape: "12 K/s".
+    label->setAccessibleDescription(shapedRate(text, RateShape::OneLine));
 }
 
 bool Widget::event(QEvent *event)

@@ -93,6 +93,8 @@ void Temperature::reflashTemperature()
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
     progress->setText(circleText(degrees, progress->width()));
     progress->setValue(static_cast<int>(degrees));
+    // What a screen reader says: "46 °C".
+    setAccessibleDescription(QString::number(degrees, 10) % QStringLiteral(" °C"));
 }
 
 unsigned int Temperature::getCpuTemperature(const char *path)
