@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QDesktopWidget>
 #include <QFile>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStringBuilder>
@@ -174,21 +175,25 @@ QSize Widget::fittedIconSize(QSize wanted, int height)
     return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
 }
 
-Widget::RateText Widget::rateTextFor(const QFont &font, RateShape shape)
+Widget::RateText Widget::rateTextFor(const QFont &font, RateShape shape) const
 {
-    const QFontMetrics metrics(font);
+    // Measured as the label draws, on its screen.
+    const QFontMetrics metrics(font, ui->label_up);
     RateText text;
     text.font = font;
     text.shape = shape;
     for (const char *rate : widestRates) {
-        const QString shown = shapedRate(QLatin1String(rate), shape);
-        text.size = text.size.expandedTo(
-                metrics.boundingRect(QRect(0, 0, 4096, 4096), labelTextFlags, shown).size());
+        // A row's text with its tab is no narrower than the text drawn.
+        for (RateShape measured : {shape, shape == RateShape::Row ? RateShape::OneLine : shape}) {
+            const QString shown = shapedRate(QLatin1String(rate), measured);
+            text.size = text.size.expandedTo(
+                    metrics.boundingRect(QRect(0, 0, 4096, 4096), labelTextFlags, shown).size());
+        }
     }
     return text;
 }
 
-Widget::RateText Widget::fittedRateText(QSize room)
+Widget::RateText Widget::fittedRateText(QSize room) const
 {
     for (int pixels = largestFittedTextPixels; pixels >= smallestTextPixels; --pixels) {
         QFont font;
@@ -226,7 +231,12 @@ QSize Widget::sizeHint() const
         return QSize(rowWidth(qMax(height, lowestCellHeight)), height);
     }
     const int width = box ? qBound(smallestBox, box->width(), widestColumn) : naturalColumnWidth;
-    return QSize(width, columnHeight(qMax(width, lowestCellHeight)));
+    const int height = columnHeight(qMax(width, lowestCellHeight));
+    // A dock's cell lays the item out and follows its hint; any other box shows the item at
+    // its hint, which must then stay inside.
+    const bool cell
+            = box && box->layout() && box->layout()->indexOf(const_cast<Widget *>(this)) >= 0;
+    return QSize(width, box && !cell ? qBound(smallestBox, box->height(), height) : height);
 }
 
 QSize Widget::minimumSizeHint() const
@@ -305,6 +315,7 @@ void Widget::arrangeRow(int height)
         icon->show();
     }
     // The gauge's own minimum is its circle's side; it follows the height it is given.
+    temperature->setFixedWidth(qMin(temperature->naturalSide(), height));
     temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
     temperature->setMaximumHeight(QWIDGETSIZE_MAX);
     temperature->setVisible(gaugeWanted);
@@ -325,7 +336,8 @@ void Widget::arrangeColumn(int width)
         icon->setFixedSize(columnIconSize());
         icon->show();
     }
-    temperature->setMinimumHeight(0);
+    temperature->setMinimumWidth(0);
+    temperature->setMaximumWidth(QWIDGETSIZE_MAX);
     temperature->setFixedHeight(qMin(temperature->naturalSide(), width));
     temperature->setVisible(gaugeWanted);
 }
@@ -344,7 +356,11 @@ void Widget::arrangeSingle(QSize size)
     ui->label_down->setMaximumHeight(QWIDGETSIZE_MAX);
     ui->label_down->setVisible(!gauge);
     setRateText(text);
-    temperature->setMinimumHeight(0);
+    // Hidden, the arrows keep the size their divisor gives at this height.
+    for (QLabel *icon : {ui->label, ui->label_2})
+        icon->setFixedSize(iconSizeFor(size.height(), iconDivisor));
+    temperature->setMinimumWidth(0);
+    temperature->setMaximumWidth(QWIDGETSIZE_MAX);
     temperature->setFixedHeight(
             qMin(temperature->naturalSide(), qMin(size.width(), size.height())));
     temperature->setVisible(gauge);

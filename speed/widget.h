@@ -116,11 +116,11 @@ private:
         QSize size; ///< of the widest rate
         bool fits = true;
     };
-    static RateText rateTextFor(const QFont &font, RateShape shape);
+    RateText rateTextFor(const QFont &font, RateShape shape) const;
     static QString shapedRate(const QString &text, RateShape shape);
     // The largest font from 11 pixels down to smallestTextPixels at which the widest rate
     // fits `room`, on one line if it can.
-    static RateText fittedRateText(QSize room);
+    RateText fittedRateText(QSize room) const;
 
     void Init();
     // The height a row's hint has (and the width a column's) inside the current parent.

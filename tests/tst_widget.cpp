@@ -119,6 +119,8 @@ private slots:
     void speedTick();
     void fitsCell_data();
     void fitsCell();
+    void fitsBox_data();
+    void fitsBox();
     void accessibleNames();
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
@@ -395,68 +397,228 @@ void TestWidget::speedTick()
     QCOMPARE(down->text(), QStringLiteral("97 K/s\t"));
 }
 
+// A dock's cell, as the docks make it: the item in a horizontal layout without margins, the
+// cell's size fixed, never the item's: across the dock `thickness` pixels, along it the
+// item's size hint.
+class DockCell
+{
+public:
+    DockCell(Widget *item, Qt::Orientation orientation, int thickness)
+        : item(item), orientation(orientation), thickness(thickness)
+    {
+        auto *layout = new QHBoxLayout(&cell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(item);
+    }
+
+    // Lays the dock out again until the cell follows the item's hint.
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            const QSize hint = item->sizeHint();
+            if (orientation == Qt::Horizontal)
+                cell.setFixedSize(hint.width(), thickness);
+            else
+                cell.setFixedSize(thickness, hint.height());
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+    QWidget cell;
+    Widget *item;
+    const Qt::Orientation orientation;
+    const int thickness;
+};
+
+// Every part the user reads lies whole inside `box` (the item's own rectangle, or a parent's
+// in the item's coordinates), and its text is legible: at least 7 pixels, not cut.
+void verifyReadable(Widget *item, const QRect &box)
+{
+    QList<QWidget *> parts;
+    for (QLabel *label : item->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(item))
+            parts << label;
+    }
+    if (item->temperatureGauge()->isVisibleTo(item))
+        parts << item->temperatureGauge() << item->temperatureGauge()->circle();
+    QVERIFY(!parts.isEmpty());
+    for (QWidget *part : parts) {
+        const QRect inItem(part->mapTo(item, QPoint(0, 0)), part->size());
+        const QString where = QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 in %7x%8")
+                                      .arg(part->objectName(), part->accessibleName())
+                                      .arg(inItem.x())
+                                      .arg(inItem.y())
+                                      .arg(inItem.width())
+                                      .arg(inItem.height())
+                                      .arg(box.width())
+                                      .arg(box.height());
+        QVERIFY2(box.contains(inItem), qPrintable(where));
+        auto *label = qobject_cast<QLabel *>(part);
+        if (!label || label->text().isEmpty())
+            continue;
+        QVERIFY2(QFontInfo(label->font()).pixelSize() >= Widget::smallestTextPixels,
+                 qPrintable(where));
+        // The circle's rich text as the label lays it out; a rate's plain text as drawn,
+        // without the blank a trailing tab adds.
+        const QSize needs = label->textFormat() == Qt::PlainText
+                        || !label->text().startsWith(QLatin1Char('<'))
+                ? label->fontMetrics()
+                          .boundingRect(QRect(0, 0, 4096, 4096), Qt::TextExpandTabs,
+                                        label->text().trimmed())
+                          .size()
+                : label->minimumSizeHint();
+        QVERIFY2(needs.width() <= label->width() && needs.height() <= label->height(),
+                 qPrintable(
+                         where
+                         + QStringLiteral(" needs %1x%2").arg(needs.width()).arg(needs.height())));
+    }
+}
+
+// Rates from 0 to 1023 G/s, one a second: each shown after a one-second tick.
+void showRate(Widget &widget, const Fixture &counters, unsigned long long &total,
+              unsigned long long rate)
+{
+    total += rate;
+    counters.write(netDev(total, total));
+    widget.refreshSpeed(1000);
+}
+
+const QList<unsigned long long> ratesToShow = {0ULL,
+                                               1023ULL,
+                                               1048575ULL,
+                                               1048576ULL * 1023,
+                                               1073741824ULL,
+                                               1073741824ULL * 1023,
+                                               999ULL * 1024 * 1024 * 1024};
+
 void TestWidget::fitsCell_data()
 {
-    QTest::addColumn<int>("height");
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<int>("thickness");
     QTest::addColumn<bool>("gaugeShown");
     for (int height : {20, 24, 28, 36, 45, 54, 72}) {
-        QTest::addRow("%d-gauge", height) << height << true;
-        QTest::addRow("%d-no-gauge", height) << height << false;
+        QTest::addRow("row-%d-gauge", height) << Qt::Horizontal << height << true;
+        QTest::addRow("row-%d-no-gauge", height) << Qt::Horizontal << height << false;
+    }
+    for (int width : {20, 30, 40, 60}) {
+        QTest::addRow("column-%d-gauge", width) << Qt::Vertical << width << true;
+        QTest::addRow("column-%d-no-gauge", width) << Qt::Vertical << width << false;
     }
 }
 
 void TestWidget::fitsCell()
 {
-    QFETCH(int, height);
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(int, thickness);
     QFETCH(bool, gaugeShown);
 
-    // As a dock does it: a cell of that height, the item's height fixed to it, then the
-    // plugin's display mode and icons.
-    QWidget cell;
-    cell.setFixedHeight(height);
-    auto *fill = new QVBoxLayout(&cell);
-    fill->setContentsMargins(0, 0, 0, 0);
-    auto *widget = new Widget(&cell);
-    fill->addWidget(widget);
-    widget->setFixedHeight(height);
+    // In the docks' order: the item goes into its cell, then the plugin hears the dock's
+    // position and display mode, then the dock sizes the cell.
+    Fixture counters;
+    unsigned long long total = 1000000;
+    counters.write(netDev(total, total));
+    auto *widget = new Widget(nullptr, counters.path);
+    DockCell dock(widget, orientation, thickness);
+    widget->setOrientation(orientation);
     widget->setTemperatureStatus(gaugeShown);
     widget->changeIconMultiple(3);
-    cell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cell));
-    QCoreApplication::sendPostedEvents();
+    dock.settle();
+    dock.cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock.cell));
+    dock.settle();
 
-    QVERIFY2(widget->minimumHeight() <= height,
-             qPrintable(QString::number(widget->minimumHeight())));
-    QCOMPARE(widget->height(), height);
-    QVERIFY(cell.rect().contains(widget->geometry()));
-    QList<QWidget *> read = {label(*widget, "label"), label(*widget, "label_2"),
-                             label(*widget, "label_up"), label(*widget, "label_down")};
-    if (gaugeShown)
-        read << widget->temperatureGauge() << widget->temperatureGauge()->circle();
-    for (QWidget *child : read) {
-        QVERIFY(child->isVisible());
-        const QRect inWidget(child->mapTo(widget, QPoint(0, 0)), child->size());
-        QVERIFY2(widget->rect().contains(inWidget),
-                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
-                                    .arg(child->objectName())
-                                    .arg(inWidget.x())
-                                    .arg(inWidget.y())
-                                    .arg(inWidget.width())
-                                    .arg(inWidget.height())));
+    const QSize cell = dock.cell.size();
+    QCOMPARE(orientation == Qt::Horizontal ? cell.height() : cell.width(), thickness);
+    QCOMPARE(widget->geometry(), dock.cell.rect());
+    QVERIFY(widget->minimumSizeHint().width() <= 20 && widget->minimumSizeHint().height() <= 20);
+    QVERIFY(widget->minimumSize().width() <= 20 && widget->minimumSize().height() <= 20);
+    QCOMPARE(widget->arrangement(),
+             orientation == Qt::Horizontal ? Widget::Arrangement::Row
+                                           : Widget::Arrangement::Column);
+
+    // Whole and legible at every rate, and the cell keeps its size as the rates change.
+    for (unsigned long long rate : ratesToShow) {
+        showRate(*widget, counters, total, rate);
+        dock.settle();
+        QCOMPARE(dock.cell.size(), cell);
+        verifyReadable(widget, widget->rect());
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
     }
-    for (const char *name : {"label_up", "label_down"}) {
-        const QLabel *rate = label(*widget, name);
-        QVERIFY(QFontInfo(rate->font()).pixelSize() >= 8);
-        QVERIFY(rate->fontMetrics().height() <= rate->height());
+    for (QLabel *arrow : {label(*widget, "label"), label(*widget, "label_2")}) {
+        QVERIFY(arrow->isVisible());
+        QVERIFY(arrow->width() >= 5 && arrow->height() >= 6);
     }
 
-    // From 36 pixels up, the sizes of the form.
-    if (height >= Widget::formHeight) {
+    // From 36 pixels up a row has the sizes of the form.
+    if (orientation == Qt::Horizontal && thickness >= Widget::formHeight) {
         QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
-        QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(height));
-        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(height, 3));
+        QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(thickness));
+        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(thickness, 3));
         QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
     }
+}
+
+// The 6.0 dock shows the item at its own size hint in a box as high as the dock's row, in a
+// vertical dock 16 pixels high, and takes a picture of it fixed to 24 × 24.
+void TestWidget::fitsBox_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<bool>("picture"); // the item's size fixed to the box's
+    QTest::addColumn<bool>("gaugeShown");
+    for (bool gauge : {true, false}) {
+        const char *mode = gauge ? "gauge" : "no-gauge";
+        QTest::addRow("row-24-%s", mode) << Qt::Horizontal << QSize(300, 24) << false << gauge;
+        QTest::addRow("column-24x16-%s", mode) << Qt::Vertical << QSize(24, 16) << false << gauge;
+        QTest::addRow("column-30x16-%s", mode) << Qt::Vertical << QSize(30, 16) << false << gauge;
+        QTest::addRow("picture-24x24-%s", mode) << Qt::Horizontal << QSize(24, 24) << true << gauge;
+    }
+}
+
+void TestWidget::fitsBox()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(QSize, box);
+    QFETCH(bool, picture);
+    QFETCH(bool, gaugeShown);
+
+    QWidget parent;
+    parent.resize(box);
+    auto *widget = new Widget(&parent);
+    widget->setOrientation(orientation);
+    widget->setTemperatureStatus(gaugeShown);
+    widget->changeIconMultiple(3);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    if (picture)
+        widget->setFixedSize(box);
+    else
+        widget->resize(widget->sizeHint());
+    QCoreApplication::sendPostedEvents();
+    const QSize arrowsAtStart = label(*widget, "label")->size();
+
+    // What it shows lies inside the box, whole and legible.
+    const QRect inBox(QPoint(0, 0), box.boundedTo(widget->size()));
+    QVERIFY2(widget->height() <= box.height() || orientation == Qt::Vertical,
+             qPrintable(QString::number(widget->height())));
+    verifyReadable(widget, inBox);
+    if (box.height() < Widget::lowestCellHeight || picture) {
+        QCOMPARE(widget->arrangement(), Widget::Arrangement::Single);
+        // One reading: the gauge where it is shown, else the download rate.
+        QCOMPARE(widget->temperatureGauge()->isVisibleTo(widget),
+                 gaugeShown || !label(*widget, "label_down")->isVisibleTo(widget));
+    }
+    if (picture) {
+        const QPixmap shot = widget->grab();
+        QCOMPARE(shot.size(), box);
+    }
+
+    // A display-mode switch sizes the arrows as the start did.
+    widget->setTemperatureStatus(gaugeShown);
+    widget->changeIconMultiple(3);
+    QCOMPARE(label(*widget, "label")->size(), arrowsAtStart);
 }
 
 void TestWidget::accessibleNames()
