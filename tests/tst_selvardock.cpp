@@ -65,6 +65,8 @@ private slots:
     void badOption();
     void tallestPanel();
     void printsLiveRates();
+    void positions_data();
+    void positions();
     void disabledStaysOut();
     void corruptSettingsKeptAside();
     void screenshot();
@@ -126,6 +128,10 @@ void TestSelvarDock::badOption_data()
             << QStringList {"--display-mode", "-1"}
             << QStringList {"selvar-dock: --display-mode takes a whole number of at least 0, not "
                             "\"-1\""};
+    QTest::newRow("unknown-position")
+            << QStringList {"--position", "middle"}
+            << QStringList {"selvar-dock: --position takes top, bottom, left or right, not "
+                            "\"middle\""};
     QTest::newRow("unknown-option") << QStringList {"--bogus"}
                                     << QStringList {"selvar-dock: Unknown option 'bogus'.", usage};
     QTest::newRow("missing-value")
@@ -168,6 +174,48 @@ void TestSelvarDock::printsLiveRates()
                      .match(run.out.at(2))
                      .hasMatch(),
              qPrintable(run.out.at(2)));
+}
+
+void TestSelvarDock::positions_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("cell"); // as a pattern
+    QTest::newRow("bottom-40") << "bottom"
+                               << "40"
+                               << "\\d+x20";
+    QTest::newRow("top-60") << "top"
+                            << "60"
+                            << "\\d+x40";
+    QTest::newRow("left-40") << "left"
+                             << "40"
+                             << "20x\\d+";
+    QTest::newRow("right-60") << "right"
+                              << "60"
+                              << "40x\\d+";
+}
+
+// On the left or right the panel is a column and the cells are as wide as the dock's tray
+// size, as long as the item's hint; the item comes out whole either way.
+void TestSelvarDock::positions()
+{
+    QFETCH(QString, position);
+    QFETCH(QString, height);
+    QFETCH(QString, cell);
+    const Run run = runDock({"--settings", dir.filePath("position.json"), "--print", "--position",
+                             position, "--height", height, "--quit-after", "1700"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.out.isEmpty(), qPrintable(run.err));
+    QVERIFY2(QRegularExpression(
+                     QStringLiteral("^item added: selvar \\(normal, custom size, cell %1\\)$")
+                             .arg(cell))
+                     .match(run.out.at(0))
+                     .hasMatch(),
+             qPrintable(run.out.at(0)));
+    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$")
+                     .match(run.out.last())
+                     .hasMatch(),
+             qPrintable(run.out.join('\n')));
 }
 
 void TestSelvarDock::disabledStaysOut()
