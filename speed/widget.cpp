@@ -284,17 +284,19 @@ void Widget::arrange(QSize size)
 {
     if (!temperature) // still under construction
         return;
-    // A row's hint leaves room for the rates' trailing tab; the row needs none.
-    const bool rowFits = size.height() >= lowestCellHeight
-            && size.width() >= rowWidth(size.height(), RateShape::OneLine);
-    const bool columnFits
-            = size.width() >= lowestCellHeight && size.height() >= columnHeight(size.width());
-    if (dockOrientation == Qt::Horizontal && rowFits)
-        arrangeRow(size.height());
-    else if (dockOrientation == Qt::Vertical && columnFits)
-        arrangeColumn(size.width());
-    else
-        arrangeSingle(size);
+    if (dockOrientation == Qt::Horizontal) {
+        // A row's hint leaves room for the rates' trailing tab; the row needs none.
+        if (size.height() >= lowestCellHeight
+            && size.width() >= rowWidth(size.height(), RateShape::OneLine))
+            arrangeRow(size.height());
+        else
+            arrangeSingle(size);
+    } else {
+        if (size.width() >= lowestCellHeight && size.height() >= columnHeight(size.width()))
+            arrangeColumn(size.width());
+        else
+            arrangeSingle(size);
+    }
 }
 
 void Widget::arrangeRow(int height)
