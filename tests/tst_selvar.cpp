@@ -147,7 +147,9 @@ void TestSelvar::metaData()
 {
     const QJsonObject metaData = loader.metaData();
     QStringList keys = metaData.keys();
-    keys.removeOne(QStringLiteral("archreq")); // Qt's own, added by the moc of Qt 5.15
+    // Qt's own: the moc of Qt 5.15 adds "archreq", that of Qt 6 "archlevel".
+    keys.removeOne(QStringLiteral("archreq"));
+    keys.removeOne(QStringLiteral("archlevel"));
     QCOMPARE(keys, (QStringList {"IID", "MetaData", "className", "debug", "version"}));
     QCOMPARE(metaData.value(QLatin1String("IID")).toString(),
              QStringLiteral("com.deepin.dock.PluginsItemInterface"));
