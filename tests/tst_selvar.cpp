@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLibrary>
+#include <QMetaProperty>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QTest>
@@ -125,6 +126,7 @@ private slots:
     void contextMenu();
     void callsBeforeInit();
     void typeAndSizePolicy();
+    void pluginFlags();
     void quickSettingsPicture();
     void deletedWhileItemLives();
 
@@ -216,6 +218,25 @@ void TestSelvar::metaCast()
     QCOMPARE(instance->qt_metacast("Widget"), nullptr);
     QCOMPARE(instance->metaObject()->className(), "Selvar");
     QCOMPARE(instance->metaObject()->superClass(), &QObject::staticMetaObject);
+}
+
+void TestSelvar::pluginFlags()
+{
+    // The newest dock's loader reads it so, before init(), and shows an item in its tray for
+    // 0x10; it makes no item without it.
+    QObject *instance = loader.instance();
+    bool ok = false;
+    QCOMPARE(instance->property("pluginFlags").toInt(&ok), 0x10);
+    QVERIFY(ok);
+    const QMetaObject *meta = instance->metaObject();
+    const QMetaProperty property = meta->property(meta->indexOfProperty("pluginFlags"));
+    QVERIFY(property.isValid());
+    QVERIFY(property.isConstant());
+    QVERIFY(!property.isWritable());
+    QCOMPARE(property.userType(), int(QMetaType::Int));
+    // Still 0x10 after init().
+    initPlugin();
+    QCOMPARE(object->property("pluginFlags").toInt(), 0x10);
 }
 
 void TestSelvar::callsBeforeInit()
