@@ -368,10 +368,12 @@ void TestSelvar::displayMode_data()
     QTest::newRow("compact") << QVariant::fromValue(Dock::Compact) << false;
     QTest::newRow("full") << QVariant::fromValue(Dock::Full) << true;
     QTest::newRow("other-value") << QVariant::fromValue(Dock::DisplayMode(7)) << true;
-    QTest::newRow("missing") << QVariant() << false;
+    // The newest dock's loader sets none: the gauge shows.
+    QTest::newRow("missing") << QVariant() << true;
     QTest::newRow("int-1-converts") << QVariant(1) << true;
     QTest::newRow("int-0-converts") << QVariant(0) << false;
     QTest::newRow("unconvertible") << QVariant(QStringLiteral("wide")) << false;
+    QTest::newRow("unconvertible-list") << QVariant(QStringList {"1"}) << false;
 }
 
 void TestSelvar::displayMode()
