@@ -6,6 +6,7 @@
 
 #include "dockproxy.h"
 #include "itemwatcher.h"
+#include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
 #include "pluginsiteminterface.h"
@@ -127,6 +128,11 @@ int main(int argc, char **argv)
              QStringLiteral("FILE")},
             {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
              QStringLiteral("MS")},
+            {QStringLiteral("loader"),
+             QStringLiteral("Host the plugin as the newest dock's plugin loader does: an item "
+                            "only with the pluginFlags property, no display mode (--display-mode "
+                            "is ignored), no settings kept, the item's size fixed once at its "
+                            "size hint, tips 200 ms after the pointer enters.")},
     });
     if (!parser.parse(QApplication::arguments() + pluginOption)) {
         err() << "selvar-dock: " << parser.errorText() << Qt::endl
@@ -160,12 +166,18 @@ int main(int argc, char **argv)
         if (print)
             out << event << Qt::endl;
     };
-    DockProxy proxy(panel, settings, printEvent, loader.api());
-
-    app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
-    plugin->init(&proxy);
-    QObject::connect(&panel, &Panel::contextMenuRequested,
-                     [plugin](const QPoint &at) { showMenu(plugin, at); });
+    std::optional<DockProxy> dockProxy;
+    std::optional<LoaderProxy> loaderProxy;
+    PluginProxyInterface *proxy = nullptr;
+    if (parser.isSet(QStringLiteral("loader"))) {
+        proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent);
+    } else {
+        proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api());
+        app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
+        QObject::connect(&panel, &Panel::contextMenuRequested,
+                         [plugin](const QPoint &at) { showMenu(plugin, at); });
+    }
+    plugin->init(proxy);
 
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();
