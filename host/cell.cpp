@@ -31,7 +31,8 @@ void Cell::fit()
 {
     if (!held)
         return;
-    const QSize hint = held->sizeHint();
+    // A widget of a fixed size without a layout has no hint of its own.
+    const QSize hint = held->sizeHint().expandedTo(held->minimumSize());
     const int across = systemSized
             ? systemThickness(dockThickness)
             : qMin(orientation == Qt::Horizontal ? hint.height() : hint.width(), dockThickness);

@@ -6,6 +6,7 @@
 
 #include "dockproxy.h"
 #include "itemwatcher.h"
+#include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
 #include "pluginsiteminterface.h"
@@ -147,6 +148,11 @@ int main(int argc, char **argv)
              QStringLiteral("FILE")},
             {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
              QStringLiteral("MS")},
+            {QStringLiteral("loader"),
+             QStringLiteral("Host the plugin as the newest dock's plugin loader does: an item "
+                            "only with the pluginFlags property, no display mode (--display-mode "
+                            "is ignored), no settings kept, the item's size fixed once at its "
+                            "size hint, tips 200 ms after the pointer enters.")},
     });
     if (!parser.parse(QApplication::arguments() + pluginOption)) {
         err() << "selvar-dock: " << parser.errorText() << Qt::endl
@@ -182,16 +188,25 @@ int main(int argc, char **argv)
         if (print)
             out << event << Qt::endl;
     };
-    DockProxy proxy(panel, settings, printEvent, loader.api());
-
-    app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
-    app.setProperty("Position", QVariant::fromValue(*position));
-    plugin->init(&proxy);
-    // As the docks do, once the plugin has announced its items.
+    std::optional<DockProxy> dockProxy;
+    std::optional<LoaderProxy> loaderProxy;
+    PluginProxyInterface *proxy = nullptr;
+    const bool asLoader = parser.isSet(QStringLiteral("loader"));
+    if (asLoader) {
+        proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent);
+    } else {
+        proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api());
+        app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
+        app.setProperty("Position", QVariant::fromValue(*position));
+        QObject::connect(&panel, &Panel::contextMenuRequested,
+                         [plugin](const QPoint &at) { showMenu(plugin, at); });
+    }
+    plugin->init(proxy);
+    // As the docks do, once the plugin has announced its items; the newest dock's loader
+    // tells the position only.
     plugin->positionChanged(*position);
-    plugin->displayModeChanged(Dock::DisplayMode(*mode));
-    QObject::connect(&panel, &Panel::contextMenuRequested,
-                     [plugin](const QPoint &at) { showMenu(plugin, at); });
+    if (!asLoader)
+        plugin->displayModeChanged(Dock::DisplayMode(*mode));
 
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();

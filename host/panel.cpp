@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QScreen>
 
+#include <utility>
+
 Panel::Panel(int thickness, Qt::Orientation orientation, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       along(orientation),
@@ -53,7 +55,7 @@ QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixe
         return QSize();
     removeItem(key);
     int fixedCount = 0;
-    for (const Item &other : qAsConst(items))
+    for (const Item &other : std::as_const(items))
         fixedCount += other.fixed ? 1 : 0;
 
     Item &entry = items[key];
@@ -122,7 +124,7 @@ void Panel::contextMenuEvent(QContextMenuEvent *event)
 
 void Panel::showTips()
 {
-    for (const Item &entry : qAsConst(items)) {
+    for (const Item &entry : std::as_const(items)) {
         if (entry.widget != hovered || !entry.tips)
             continue;
         shownTips = entry.tips;

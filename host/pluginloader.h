@@ -24,6 +24,9 @@ public:
     /// The "api" the plugin's metadata names: the version of the interface it was built for.
     QString api() const;
 
+    /// The plugin's object, as QPluginLoader made it; only after a load() that succeeded.
+    QObject *instance() { return loader.instance(); }
+
 private:
     PluginsItemInterface *fail(const QString &reason);
 

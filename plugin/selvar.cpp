@@ -15,16 +15,16 @@ const QString disabledKey = QStringLiteral("disabled");
 const QString sortKeyKey = QStringLiteral("sortKey");
 constexpr int iconDivisor = 3;
 
-// The dock's display mode from the application property "DisplayMode": 0 when it is
-// missing or does not convert.
+// The dock's display mode from the application property "DisplayMode". The newest dock's
+// loader never sets it: a missing property means Full, so that the gauge shows there. One that
+// is set but does not convert still reads as 0, as before: the older docks always set it.
 Dock::DisplayMode dockDisplayMode()
 {
-    static const int type = qMetaTypeId<Dock::DisplayMode>();
     const QCoreApplication *app = QCoreApplication::instance();
-    QVariant mode = app ? app->property("DisplayMode") : QVariant();
-    if (mode.userType() == type || mode.convert(type))
-        return mode.value<Dock::DisplayMode>();
-    return Dock::DisplayMode(0);
+    const QVariant mode = app ? app->property("DisplayMode") : QVariant();
+    if (!mode.isValid())
+        return Dock::Full;
+    return mode.value<Dock::DisplayMode>(); // 0 when it does not convert
 }
 
 // The dock's position from the application property "Position"; the bottom when it is

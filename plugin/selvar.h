@@ -19,8 +19,15 @@ class Selvar : public QObject, public PluginsItemInterface
     Q_OBJECT
     Q_INTERFACES(PluginsItemInterface)
     Q_PLUGIN_METADATA(IID "com.deepin.dock.PluginsItemInterface" FILE "selvar.json")
+    // The newest dock's loader reads this and makes no item without it; the older docks
+    // never look.
+    Q_PROPERTY(int pluginFlags READ pluginFlags CONSTANT)
 
 public:
+    /// The loader's flag for an item in the dock's tray; it shows there without being enabled
+    /// in the control center first.
+    static constexpr int trayFlag = 0x10;
+
     explicit Selvar(QObject *parent = nullptr);
 
     void init(PluginProxyInterface *proxyInter) override;
@@ -37,6 +44,8 @@ public:
     int itemSortKey(const QString &itemKey) override;
     void setSortKey(const QString &itemKey, int order) override;
     PluginSizePolicy pluginSizePolicy() const override;
+
+    int pluginFlags() const { return trayFlag; }
 
 private:
     void applyDisplayMode(Dock::DisplayMode displayMode);

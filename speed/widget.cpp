@@ -6,13 +6,13 @@
 #include "temperature.h"
 #include "ui_widget.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QDesktopWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QStringBuilder>
 #include <QTimer>
 
@@ -56,8 +56,10 @@ void Widget::Init()
 {
     changeIconMultiple(3);
     setAttribute(Qt::WA_TranslucentBackground);
-    const QRect desktop = QApplication::desktop()->geometry();
-    move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->geometry();
+        move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
+    }
 
     speedTimer = new QTimer(this);
     temperature = new Temperature(this);
@@ -466,8 +468,13 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (mousePressed)
-        move(event->globalPos() - pressPos);
+    if (!mousePressed)
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    move(event->globalPosition().toPoint() - pressPos);
+#else
+    move(event->globalPos() - pressPos);
+#endif
 }
 
 void Widget::resizeEvent(QResizeEvent *event)

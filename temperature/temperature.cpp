@@ -41,6 +41,34 @@ int textStyle(int side)
     return side >= 24 ? 2 : side >= Temperature::compactBelow ? 1 : 0;
 }
 
+// Whole degrees from ASCII text of millidegrees with blanks around it; see parse().
+unsigned int parseAscii(const char *pos, const char *end)
+{
+    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (pos < end && isBlank(*pos))
+        ++pos;
+    while (end > pos && isBlank(end[-1]))
+        --end;
+    // The kernel's value is signed; a reading below zero shows as 0.
+    if (pos < end && (*pos == '+' || *pos == '-')) {
+        if (*pos == '-')
+            return 0;
+        ++pos;
+    }
+    if (pos == end)
+        return 0;
+    unsigned long long millidegrees = 0;
+    for (; pos < end; ++pos) {
+        const unsigned digit = static_cast<unsigned char>(*pos - '0');
+        if (digit > 9)
+            return 0;
+        millidegrees = millidegrees * 10 + digit;
+        if (millidegrees > 2147483647) // beyond a signed 32-bit integer
+            return 0;
+    }
+    return static_cast<unsigned int>(millidegrees / 1000);
+}
+
 } // namespace
 
 Temperature::Temperature(QWidget *parent, const QString &path)
@@ -118,38 +146,16 @@ unsigned int Temperature::parse(const char *text, std::size_t size)
 {
     if (const void *nul = std::memchr(text, '\0', size))
         size = static_cast<const char *>(nul) - text;
-    // Beyond ASCII the blanks around the number may be Unicode ones (a no-break space), which
-    // QString's conversion passes over; the kernel never writes such a text, so it takes
-    // that conversion itself.
-    if (std::any_of(text, text + size,
-                    [](char c) { return static_cast<unsigned char>(c) > 127; })) {
-        bool ok = false;
-        const int millidegrees = QString::fromUtf8(text, int(size)).toInt(&ok, 10);
-        return ok && millidegrees >= 0 ? static_cast<unsigned int>(millidegrees) / 1000 : 0;
-    }
-    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const char *pos = text;
     const char *end = text + size;
-    while (pos < end && isBlank(*pos))
-        ++pos;
-    while (end > pos && isBlank(end[-1]))
-        --end;
-    // The kernel's value is signed; a reading below zero shows as 0.
-    if (pos < end && (*pos == '+' || *pos == '-')) {
-        if (*pos == '-')
-            return 0;
-        ++pos;
-    }
-    if (pos == end)
+    if (std::none_of(text, end, [](char c) { return static_cast<unsigned char>(c) > 127; }))
+        return parseAscii(text, end);
+    // Beyond ASCII the blanks around the number may be Unicode ones (a no-break space); they
+    // are passed over, and anything else beyond ASCII is no number. Qt 5's QString::toInt
+    // skipped such blanks, Qt 6's does not: the parser does it itself, so both builds read
+    // alike. The kernel never writes such a text.
+    const QString trimmed = QString::fromUtf8(text, int(size)).trimmed();
+    if (std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() > 127; }))
         return 0;
-    unsigned long long millidegrees = 0;
-    for (; pos < end; ++pos) {
-        const unsigned digit = static_cast<unsigned char>(*pos - '0');
-        if (digit > 9)
-            return 0;
-        millidegrees = millidegrees * 10 + digit;
-        if (millidegrees > 2147483647) // beyond a signed 32-bit integer
-            return 0;
-    }
-    return static_cast<unsigned int>(millidegrees / 1000);
+    const QByteArray ascii = trimmed.toLatin1();
+    return parseAscii(ascii.cbegin(), ascii.cend());
 }

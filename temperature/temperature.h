@@ -36,7 +36,7 @@ public:
 
     /// Whole degrees Celsius from the file's text of millidegrees, up to its first NUL byte;
     /// 0 for anything but a non-negative whole number that fits a signed 32-bit integer,
-    /// with blanks around it.
+    /// with ASCII or Unicode blanks around it.
     static unsigned int parse(const char *text, std::size_t size);
     static unsigned int parse(const QByteArray &text)
     {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLibrary>
+#include <QMetaProperty>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QScopeGuard>
@@ -133,6 +134,7 @@ private slots:
     void contextMenu();
     void callsBeforeInit();
     void typeAndSizePolicy();
+    void pluginFlags();
     void quickSettingsPicture();
     void deletedWhileItemLives();
 
@@ -155,7 +157,9 @@ void TestSelvar::metaData()
 {
     const QJsonObject metaData = loader.metaData();
     QStringList keys = metaData.keys();
-    keys.removeOne(QStringLiteral("archreq")); // Qt's own, added by the moc of Qt 5.15
+    // Qt's own: the moc of Qt 5.15 adds "archreq", that of Qt 6 "archlevel".
+    keys.removeOne(QStringLiteral("archreq"));
+    keys.removeOne(QStringLiteral("archlevel"));
     QCOMPARE(keys, (QStringList {"IID", "MetaData", "className", "debug", "version"}));
     QCOMPARE(metaData.value(QLatin1String("IID")).toString(),
              QStringLiteral("com.deepin.dock.PluginsItemInterface"));
@@ -222,6 +226,25 @@ void TestSelvar::metaCast()
     QCOMPARE(instance->qt_metacast("Widget"), nullptr);
     QCOMPARE(instance->metaObject()->className(), "Selvar");
     QCOMPARE(instance->metaObject()->superClass(), &QObject::staticMetaObject);
+}
+
+void TestSelvar::pluginFlags()
+{
+    // The newest dock's loader reads it so, before init(), and shows an item in its tray for
+    // 0x10; it makes no item without it.
+    QObject *instance = loader.instance();
+    bool ok = false;
+    QCOMPARE(instance->property("pluginFlags").toInt(&ok), 0x10);
+    QVERIFY(ok);
+    const QMetaObject *meta = instance->metaObject();
+    const QMetaProperty property = meta->property(meta->indexOfProperty("pluginFlags"));
+    QVERIFY(property.isValid());
+    QVERIFY(property.isConstant());
+    QVERIFY(!property.isWritable());
+    QCOMPARE(property.userType(), int(QMetaType::Int));
+    // Still 0x10 after init().
+    initPlugin();
+    QCOMPARE(object->property("pluginFlags").toInt(), 0x10);
 }
 
 void TestSelvar::callsBeforeInit()
@@ -405,10 +428,12 @@ void TestSelvar::displayMode_data()
     QTest::newRow("compact") << QVariant::fromValue(Dock::Compact) << false;
     QTest::newRow("full") << QVariant::fromValue(Dock::Full) << true;
     QTest::newRow("other-value") << QVariant::fromValue(Dock::DisplayMode(7)) << true;
-    QTest::newRow("missing") << QVariant() << false;
+    // The newest dock's loader sets none: the gauge shows.
+    QTest::newRow("missing") << QVariant() << true;
     QTest::newRow("int-1-converts") << QVariant(1) << true;
     QTest::newRow("int-0-converts") << QVariant(0) << false;
     QTest::newRow("unconvertible") << QVariant(QStringLiteral("wide")) << false;
+    QTest::newRow("unconvertible-list") << QVariant(QStringList {"1"}) << false;
 }
 
 void TestSelvar::displayMode()

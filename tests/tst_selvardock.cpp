@@ -67,6 +67,7 @@ private slots:
     void printsLiveRates();
     void positions_data();
     void positions();
+    void loaderMode();
     void disabledStaysOut();
     void corruptSettingsKeptAside();
     void screenshot();
@@ -216,6 +217,31 @@ void TestSelvarDock::positions()
                      .match(run.out.last())
                      .hasMatch(),
              qPrintable(run.out.join('\n')));
+}
+
+void TestSelvarDock::loaderMode()
+{
+    // As the newest dock's loader: the settings are not read, so "disabled" keeps nothing
+    // out, and no display mode is set, so the gauge shows; nothing is stored.
+    const QString settings = dir.filePath("loader.json");
+    const QByteArray stored = R"({"selvar": {"disabled": true}})";
+    writeTestFile(settings, stored);
+    const Run run = runDock({"--loader", "--settings", settings, "--print", "--quit-after", "2200",
+                             "--display-mode", "0"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
+    QVERIFY2(QRegularExpression("^item added: selvar \\(flags 0x10, custom size, fixed at "
+                                "\\d+x\\d+\\)$")
+                     .match(run.out.at(0))
+                     .hasMatch(),
+             qPrintable(run.out.at(0)));
+    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(run.out.at(1)).hasMatch(),
+             qPrintable(run.out.at(1)));
+    QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$"))
+                     .isEmpty());
+    // The item's width holds the widest rate: the size fixed when it was added stays.
+    QCOMPARE(run.out.filter(QStringLiteral("item resized")), QStringList());
+    QCOMPARE(readTestFile(settings), stored);
 }
 
 void TestSelvarDock::disabledStaysOut()

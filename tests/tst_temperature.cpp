@@ -69,11 +69,26 @@ void TestTemperature::gauge_data()
     QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45u;
     QTest::newRow("sign-alone") << QByteArray("-\n") << 0u;
     QTest::newRow("blank-inside") << QByteArray("45 000\n") << 0u;
-    // QString's conversion passes over Unicode blanks too.
+    // Unicode blanks around the number are passed over too, with Qt 5 and Qt 6 alike.
     QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45u;
     QTest::newRow("ideographic-space-before") << QByteArray("\xe3\x80\x80"
                                                             "61000")
                                               << 61u;
+    QTest::newRow("unicode-and-ascii-blanks")
+            << QByteArray("\xe2\x80\x83 \t45000\n\xc2\xa0") << 45u;
+    QTest::newRow("byte-order-mark-first") << QByteArray("\xef\xbb\xbf"
+                                                         "45000\n")
+                                           << 45u;
+    QTest::newRow("no-break-space-inside") << QByteArray("45\xc2\xa0"
+                                                         "000\n")
+                                           << 0u;
+    // Latin-1 beyond ASCII, a superscript two: no digit.
+    QTest::newRow("superscript-after") << QByteArray("45000\xc2\xb2\n") << 0u;
+    QTest::newRow("arabic-indic-digits")
+            << QByteArray("\xd9\xa4\xd9\xa5\xd9\xa0\xd9\xa0\xd9\xa0") << 0u;
+    QTest::newRow("unicode-minus") << QByteArray("\xe2\x88\x92"
+                                                 "45000\n")
+                                   << 0u;
     QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << 0u;
 }
 

@@ -9,9 +9,11 @@
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -214,8 +216,10 @@ void TestWidget::construction()
 {
     Widget widget;
     QVERIFY(widget.testAttribute(Qt::WA_TranslucentBackground));
-    // The offscreen platform's desktop is 800 × 600 and the form 91 pixels wide.
-    QCOMPARE(widget.pos(), QPoint(800 - 91 - 200, 600 / 2 + 100));
+    // Placed by the primary screen (offscreen: 800 × 600 in Qt 5, 800 × 800 in Qt 6); the
+    // form is 91 pixels wide.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(widget.pos(), QPoint(screen.width() - 91 - 200, screen.height() / 2 + 100));
     QCOMPARE(label(widget, "label")->size(), QSize(11, 15));
     QVERIFY(!label(widget, "label")->pixmap(Qt::ReturnByValue).isNull());
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // libFuzzer target: Temperature::parse against the documented conversion itself, done the
-// slow way: the bytes up to the first NUL, decoded as UTF-8, converted by QString::toInt in
-// base 10 (blanks around the number ignored; no number, or one beyond a signed 32-bit
-// integer, gives 0), divided by 1000; below zero reads as 0.
+// slow way: the bytes up to the first NUL, decoded as UTF-8, Unicode blanks around it cut off
+// by QString::trimmed, converted by QString::toInt in base 10 (no number, or one beyond a
+// signed 32-bit integer, gives 0), divided by 1000; below zero reads as 0.
 
 #include "temperature.h"
 
@@ -21,7 +21,7 @@ unsigned int referenceParse(const char *text, std::size_t size)
     const void *nul = std::memchr(text, '\0', size);
     const int used = int(nul ? static_cast<const char *>(nul) - text : size);
     bool ok = false;
-    const int millidegrees = QString::fromUtf8(text, used).toInt(&ok, 10);
+    const int millidegrees = QString::fromUtf8(text, used).trimmed().toInt(&ok, 10);
     return ok && millidegrees >= 0 ? unsigned(millidegrees) / 1000 : 0;
 }
 

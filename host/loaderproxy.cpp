@@ -1,0 +1,168 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "loaderproxy.h"
+
+#include "panel.h"
+#include "pluginsiteminterface.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+LoaderProxy::LoaderProxy(Panel &panel, QObject *pluginObject, Log log)
+    : panel(panel), pluginObject(pluginObject), log(std::move(log))
+{
+    tipsTimer.setSingleShot(true);
+    tipsTimer.setInterval(tipsDelayMs);
+    connect(&tipsTimer, &QTimer::timeout, this, &LoaderProxy::showTips);
+}
+
+void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKey)
+{
+    // As the loader reads them: no property, or one that is no number, and there is no item.
+    bool ok = false;
+    const int flags = pluginObject ? pluginObject->property("pluginFlags").toInt(&ok) : 0;
+    if (!ok) {
+        if (log)
+            log(QStringLiteral("no item: %1 has no pluginFlags property").arg(itemKey));
+        return;
+    }
+    if ((flags & canSettingFlag) && !(flags & forceDockFlag)) {
+        if (log)
+            log(QStringLiteral("no item: %1 waits to be enabled in the control center (flags "
+                               "0x%2)")
+                        .arg(itemKey)
+                        .arg(flags, 0, 16));
+        return;
+    }
+    QWidget *item = plugin->itemWidget(itemKey);
+    if (!item)
+        return;
+    const bool custom = plugin->pluginSizePolicy() == PluginsItemInterface::Custom;
+    static_cast<void>(plugin->pluginDisplayName());
+
+    withdrawItem(plugin, itemKey);
+    // Fixed once, here; a later change of the item's text never resizes the frame.
+    QSize size = custom ? item->sizeHint() : QSize(16, 16);
+    size.setHeight(qMin(size.height(), panel.height()));
+    item->setFixedSize(size);
+    auto *frame = new QWidget;
+    frame->setFixedSize(size);
+    item->setParent(frame);
+    item->move(0, 0);
+    item->show();
+    items.insert(item, Item {plugin, itemKey, frame});
+    item->installEventFilter(this);
+    // The tips are the loader's own business: the panel gets none.
+    panel.addItem(itemKey, frame, nullptr, false, false);
+    if (log)
+        log(QStringLiteral("item added: %1 (flags 0x%2, %3 size, fixed at %4x%5)")
+                    .arg(itemKey)
+                    .arg(flags, 0, 16)
+                    .arg(custom ? QLatin1String("custom") : QLatin1String("system"))
+                    .arg(size.width())
+                    .arg(size.height()));
+}
+
+void LoaderProxy::refreshItem(PluginsItemInterface *, const QString &)
+{
+    panel.update();
+}
+
+void LoaderProxy::withdrawItem(PluginsItemInterface *plugin, const QString &itemKey)
+{
+    for (auto entry = items.begin(); entry != items.end(); ++entry) {
+        if (entry->plugin != plugin || entry->key != itemKey)
+            continue;
+        QWidget *item = entry.key();
+        if (item == hovered)
+            hideTips();
+        item->removeEventFilter(this);
+        QWidget *frame = entry->frame;
+        items.erase(entry);
+        panel.removeItem(itemKey);
+        // The item stays alive, hidden in the panel, as the dock's items do.
+        item->hide();
+        item->setParent(&panel);
+        delete frame;
+        if (log)
+            log(QStringLiteral("item removed: ") + itemKey);
+        return;
+    }
+}
+
+// The loader keeps the dock's visibility itself and has no applets.
+void LoaderProxy::holdDock(PluginsItemInterface *, const QString &, bool) { }
+void LoaderProxy::refreshDockVisibility(PluginsItemInterface *, const QString &) { }
+void LoaderProxy::setAppletVisible(PluginsItemInterface *, const QString &, bool) { }
+
+// It keeps nothing for a plugin: a store returns at once, a read gives the fallback.
+void LoaderProxy::storeValue(PluginsItemInterface *, const QString &, const QVariant &) { }
+
+QVariant LoaderProxy::readValue(PluginsItemInterface *, const QString &, const QVariant &fallback)
+{
+    return fallback;
+}
+
+bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *item = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Enter:
+        hovered = item;
+        tipsTimer.start();
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+        hideTips();
+        break;
+    case QEvent::Resize: {
+        // The item changed its own size after it was added: the frame keeps the first one.
+        const Item entry = items.value(item);
+        if (log && entry.frame && item->size() != entry.frame->size())
+            log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 frame%6")
+                        .arg(entry.key)
+                        .arg(item->width())
+                        .arg(item->height())
+                        .arg(entry.frame->width())
+                        .arg(entry.frame->height())
+                        .arg(item->width() > entry.frame->width()
+                                             || item->height() > entry.frame->height()
+                                     ? QLatin1String(", clipped")
+                                     : QLatin1String()));
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LoaderProxy::showTips()
+{
+    if (!hovered || !items.contains(hovered))
+        return;
+    const Item entry = items.value(hovered);
+    // Asked for only now, as the loader does.
+    shownTips = entry.plugin->itemTipsWidget(entry.key);
+    if (!shownTips)
+        return;
+    shownTips->setWindowFlags(Qt::ToolTip);
+    shownTips->adjustSize();
+    // Above the item, or below it where the screen ends.
+    const QRect item(hovered->mapToGlobal(QPoint(0, 0)), hovered->size());
+    QPoint at(item.center().x() - shownTips->width() / 2, item.top() - shownTips->height() - 4);
+    if (at.y() < hovered->screen()->geometry().top())
+        at.setY(item.bottom() + 4);
+    shownTips->move(at);
+    shownTips->show();
+}
+
+void LoaderProxy::hideTips()
+{
+    tipsTimer.stop();
+    hovered = nullptr;
+    if (shownTips)
+        shownTips->hide();
+}
