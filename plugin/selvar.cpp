@@ -15,28 +15,15 @@ const QString disabledKey = QStringLiteral("disabled");
 const QString sortKeyKey = QStringLiteral("sortKey");
 constexpr int iconDivisor = 3;
 
-// The dock's display mode from the application property "DisplayMode". The newest dock's
-// loader never sets it: a missing property means Full, so that the gauge shows there. One that
-// is set but does not convert still reads as 0, as before: the older docks always set it.
-Dock::DisplayMode dockDisplayMode()
+// An application property a dock publishes, `missing` where it sets none, and 0 where it is
+// set but does not convert. The newest dock's loader sets neither "DisplayMode" nor
+// "Position": a missing display mode is Full there, so that the gauge shows; the older docks
+// always set both.
+template<typename T> T dockProperty(const char *name, T missing)
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    const QVariant mode = app ? app->property("DisplayMode") : QVariant();
-    if (!mode.isValid())
-        return Dock::Full;
-    return mode.value<Dock::DisplayMode>(); // 0 when it does not convert
-}
-
-// The dock's position from the application property "Position"; the bottom when it is
-// missing or does not convert.
-Dock::Position dockPosition()
-{
-    static const int type = qMetaTypeId<Dock::Position>();
-    const QCoreApplication *app = QCoreApplication::instance();
-    QVariant position = app ? app->property("Position") : QVariant();
-    if (position.userType() == type || position.convert(type))
-        return position.value<Dock::Position>();
-    return Dock::Bottom;
+    const QVariant value = app ? app->property(name) : QVariant();
+    return value.isValid() ? value.value<T>() : missing;
 }
 
 } // namespace
@@ -52,9 +39,9 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     if (!pluginIsDisable())
         hostProxy->announceItem(this, pluginName());
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
-    displayMode = dockDisplayMode();
+    displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
-    positionChanged(dockPosition());
+    positionChanged(dockProperty("Position", Dock::Bottom));
 }
 
 QString Selvar::pluginName() const
