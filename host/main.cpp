@@ -8,6 +8,7 @@
 #include "itemwatcher.h"
 #include "panel.h"
 #include "pluginloader.h"
+#include "pluginprobe.h"
 #include "pluginsiteminterface.h"
 #include "settingsstore.h"
 
@@ -19,6 +20,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -84,6 +86,10 @@ void showMenu(PluginsItemInterface *plugin, const QPoint &at)
 
 int main(int argc, char **argv)
 {
+    // The trial load of a plugin, in a child process of the host (see PluginProbe).
+    if (argc == 3 && std::strcmp(argv[1], PluginProbe::childOption) == 0)
+        return PluginProbe::runChild(argc, argv);
+
     // QGuiApplication would take "--plugin" as one of its own options (a generic input
     // plugin), so that one never reaches it.
     QStringList pluginOption;
@@ -145,7 +151,7 @@ int main(int argc, char **argv)
     if (!mode || !height || !quitAfter)
         return 2;
 
-    PluginLoader loader;
+    PluginLoader loader(QCoreApplication::applicationFilePath());
     PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
     if (!plugin) {
         err() << "selvar-dock: " << loader.errorString() << Qt::endl;
