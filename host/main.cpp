@@ -11,6 +11,7 @@
 #include "pluginprobe.h"
 #include "pluginsiteminterface.h"
 #include "settingsstore.h"
+#include "unixsignals.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -99,7 +101,8 @@ int main(int argc, char **argv)
         if (i > 0 && arg == "--plugin" && i + 1 < argc) {
             pluginOption << QString::fromLocal8Bit(argv[i]) << QString::fromLocal8Bit(argv[i + 1]);
             ++i;
-        } else if (i > 0 && arg.startsWith("--plugin=")) {
+        } else if (i > 0 && (arg == "--plugin" || arg.startsWith("--plugin="))) {
+            // Without a value too, so that the parser reports it missing.
             pluginOption << QString::fromLocal8Bit(argv[i]);
         } else {
             qtArgv.push_back(argv[i]);
@@ -109,6 +112,12 @@ int main(int argc, char **argv)
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("selvar-dock"));
+    // Asked to end, the host ends through the event loop: the plugin deleted, the panel closed.
+    UnixSignals endSignals({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&endSignals, &UnixSignals::received, &app, [](int number) {
+        // A hang-up is no request of the user's: the status says the host did not end freely.
+        QCoreApplication::exit(number == SIGHUP ? 128 + SIGHUP : 0);
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -196,7 +205,12 @@ int main(int argc, char **argv)
 
     if (*quitAfter > 0)
         QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);
-    const int status = app.exec();
+    int status = app.exec();
+    if (status == 0 && !screenshot.isEmpty()) {
+        err() << "selvar-dock: no screenshot saved to " << screenshot
+              << ": the host quit before the item's first rate tick" << Qt::endl;
+        status = 2;
+    }
     // As the docks do: the plugin object goes first, through its interface; the panel and
     // the item widgets in it after it.
     delete plugin;

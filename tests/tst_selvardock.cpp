@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -138,6 +139,8 @@ private slots:
     void loadsValidPlugin();
     void badOption_data();
     void badOption();
+    void endsOnSignal_data();
+    void endsOnSignal();
     void tallestPanel();
     void printsLiveRates();
     void disabledStaysOut();
@@ -257,6 +260,15 @@ void TestSelvarDock::badOption_data()
     QTest::newRow("missing-value")
             << QStringList {"--height"}
             << QStringList {"selvar-dock: Missing value after '--height'.", usage};
+    QTest::newRow("plugin-without-value")
+            << QStringList {"--plugin"}
+            << QStringList {"selvar-dock: Missing value after '--plugin'.", usage};
+    // The first rate tick comes 1500 ms after the start, long after the host quit.
+    const QString never = dir.filePath("never.png");
+    QTest::newRow("screenshot-never-taken")
+            << QStringList {"--settings", dir.filePath("never.json"), "--screenshot", never}
+            << QStringList {"selvar-dock: no screenshot saved to " + never
+                            + ": the host quit before the item's first rate tick"};
 }
 
 void TestSelvarDock::badOption()
@@ -268,6 +280,35 @@ void TestSelvarDock::badOption()
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(errorLines(run), lines);
     QCOMPARE(run.out, QStringList());
+}
+
+void TestSelvarDock::endsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 128 + SIGHUP;
+}
+
+void TestSelvarDock::endsOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+
+    QProcess dock;
+    dock.start(QStringLiteral(SELVAR_DOCK_PATH),
+               {"--settings", dir.filePath("signal.json"), "--print", "--quit-after", "60000"});
+    // Once the item is announced, the plugin is loaded and the event loop about to run.
+    while (!dock.canReadLine())
+        QVERIFY2(dock.waitForReadyRead(20000), "the dock announced no item");
+    QVERIFY(dock.readLine().startsWith("item added: selvar"));
+    QCOMPARE(::kill(pid_t(dock.processId()), signalNumber), 0);
+    QVERIFY(dock.waitForFinished(20000));
+    QCOMPARE(dock.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(dock.exitCode(), status);
+    const QString err = QString::fromUtf8(dock.readAllStandardError());
+    QVERIFY2(!err.contains("selvar-dock:"), qPrintable(err));
 }
 
 void TestSelvarDock::tallestPanel()
