@@ -3,10 +3,15 @@
 
 #include "pluginprobe.h"
 
+#include "dockproxy.h"
+#include "panel.h"
 #include "pluginloader.h"
+#include "pluginsiteminterface.h"
+#include "settingsstore.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -17,8 +22,18 @@
 
 namespace {
 
+// The child's lines: what it is doing now, and at the end the outcome.
+const QByteArray phasePrefix = "phase: ";
 const QByteArray loadedLine = "loaded";
 const QByteArray refusedPrefix = "refused: ";
+
+// One line to the parent, out at once: the next step may end the process.
+void say(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
 // "SIGSEGV" for SIGSEGV, as people write it.
 QString signalName(int number)
@@ -28,10 +43,42 @@ QString signalName(int number)
     return QStringLiteral("signal %1").arg(number);
 }
 
-QByteArray lastLine(const QByteArray &output)
+// Runs the plugin's life as the host does, shortly: starts it with its items in a panel,
+// draws the panel once, then deletes the plugin and the panel with the items in it. Damaged
+// code or data in a plugin shows there first.
+void tryOut(PluginsItemInterface *plugin, const QString &api)
 {
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QByteArray() : lines.last().trimmed();
+    // A settings file of the trial's own: it changes none of the user's.
+    const QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+    Panel panel(40);
+    DockProxy proxy(panel, settings, {}, api);
+    qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::Full));
+    say(phasePrefix + "starting");
+    plugin->init(&proxy);
+    panel.show();
+    panel.grab();
+    say(phasePrefix + "deleting");
+    delete plugin;
+}
+
+// What the child said: its last line, and the last step it began ("loading" at first).
+struct Said
+{
+    QByteArray last;
+    QString phase = QStringLiteral("loading");
+};
+Said said(const QByteArray &output)
+{
+    Said child;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        child.last = line;
+        if (line.startsWith(phasePrefix))
+            child.phase = QString::fromUtf8(line.mid(phasePrefix.size()));
+    }
+    return child;
 }
 
 } // namespace
@@ -58,21 +105,26 @@ QString PluginProbe::problem(const QString &fileName) const
     if (!child.waitForStarted())
         return QStringLiteral("refused: cannot start %1 to try it (%2)")
                 .arg(program, child.errorString());
-    if (!child.waitForFinished(timeLimit)) {
+    const bool finished = child.waitForFinished(timeLimit);
+    if (!finished) {
         child.kill();
         child.waitForFinished();
-        return QStringLiteral("refused: loading it did not finish within %1 s")
-                .arg(timeLimit / 1000);
     }
+    const Said outcome = said(child.readAllStandardOutput());
+    if (!finished)
+        return QStringLiteral("refused: %1 it did not finish within %2 s")
+                .arg(outcome.phase)
+                .arg(timeLimit / 1000);
     // QProcess gives the signal's number as the exit code of a crashed child.
     if (child.exitStatus() == QProcess::CrashExit)
-        return QStringLiteral("refused: loading it crashed (%1)").arg(signalName(child.exitCode()));
-    const QByteArray outcome = lastLine(child.readAllStandardOutput());
-    if (child.exitCode() == 0 && outcome == loadedLine)
+        return QStringLiteral("refused: %1 it crashed (%2)")
+                .arg(outcome.phase, signalName(child.exitCode()));
+    if (child.exitCode() == 0 && outcome.last == loadedLine)
         return {};
-    if (child.exitCode() == 1 && outcome.startsWith(refusedPrefix))
-        return QString::fromUtf8(outcome.mid(refusedPrefix.size()));
-    return QStringLiteral("refused: loading it ended the process with status %1")
+    if (child.exitCode() == 1 && outcome.last.startsWith(refusedPrefix))
+        return QString::fromUtf8(outcome.last.mid(refusedPrefix.size()));
+    return QStringLiteral("refused: %1 it ended the process with status %2")
+            .arg(outcome.phase)
             .arg(child.exitCode());
 }
 
@@ -83,12 +135,11 @@ int PluginProbe::runChild(int argc, char **argv)
     // As in the dock, the plugin is made inside a running GUI application.
     QApplication app(argc, argv);
     PluginLoader loader({});
-    const bool loaded = loader.load(QString::fromLocal8Bit(argv[argc - 1])) != nullptr;
-    const QByteArray outcome
-            = loaded ? loadedLine : refusedPrefix + loader.reason().toUtf8().replace('\n', ' ');
-    std::fwrite(outcome.constData(), 1, outcome.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    PluginsItemInterface *plugin = loader.load(QString::fromLocal8Bit(argv[argc - 1]));
+    const bool loaded = plugin != nullptr;
+    if (plugin)
+        tryOut(plugin, loader.api());
+    say(loaded ? loadedLine : refusedPrefix + loader.reason().toUtf8().replace('\n', ' '));
     // Without the plugin's destructors or any exit handler: the outcome is known.
     _exit(loaded ? 0 : 1);
 }

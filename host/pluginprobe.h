@@ -10,7 +10,9 @@
 ///
 /// The child is the host program run with childOption and the plugin's path. It loads the
 /// plugin as the host would (all symbols resolved, the instance made and cast by the dock's
-/// interface), says on its last line of output whether that worked, and exits.
+/// interface), starts it with its items in a panel and a settings file of its own, draws the
+/// panel once and deletes the plugin again, says on its last line of output whether all that
+/// worked, and exits.
 class PluginProbe
 {
 public:
@@ -22,9 +24,10 @@ public:
     /// `program` is the host program to run as the child.
     explicit PluginProbe(const QString &program);
 
-    /// Why the plugin cannot be loaded, or empty when the child loaded it. A child that was
-    /// killed by a signal, exited on its own or ran out of time gives "refused: ..." naming
-    /// what happened; one that refused the plugin itself gives its own reason.
+    /// Why the plugin cannot be loaded, or empty when the child loaded and ran it. A child
+    /// that was killed by a signal, exited on its own or ran out of time gives "refused: ..."
+    /// naming what happened and in which step ("loading it crashed (SIGSEGV)", "starting it",
+    /// "deleting it"); one that refused the plugin itself gives its own reason.
     QString problem(const QString &fileName) const;
 
     /// The child's side: loads `fileName`, prints the outcome, and returns the exit status.

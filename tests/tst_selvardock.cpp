@@ -183,6 +183,10 @@ void TestSelvarDock::badPlugin_data()
             << SEGFAULT_PLUGIN_PATH << "refused: loading it crashed (SIGSEGV)";
     QTest::newRow("instance-constructor-hangs")
             << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    QTest::newRow("init-segfaults")
+            << INITSEGFAULT_PLUGIN_PATH << "refused: starting it crashed (SIGSEGV)";
+    QTest::newRow("destructor-segfaults")
+            << DELETESEGFAULT_PLUGIN_PATH << "refused: deleting it crashed (SIGSEGV)";
     // Built for another machine: the system's loader would say "No such file or directory".
     QTest::newRow("machine-aarch64")
             << writeTestFile(dir.filePath("aarch64.so"), forMachine(EM_AARCH64))
