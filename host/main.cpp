@@ -4,6 +4,7 @@
 // A stand-in for the Deepin dock: loads one dock plugin as the dock does and shows its items
 // in a panel window, so the plugin can be run and seen without that desktop.
 
+#include "crashguard.h"
 #include "dockproxy.h"
 #include "itemwatcher.h"
 #include "panel.h"
@@ -160,6 +161,11 @@ int main(int argc, char **argv)
     if (!mode || !height || !quitAfter)
         return 2;
 
+    // A plugin that crashes here although its trial passed is refused as the trial would refuse
+    // it, by one line and status 2.
+    const QString crashed = QStringLiteral("selvar-dock: %1: %2 it crashed")
+                                    .arg(parser.value(QStringLiteral("plugin")));
+    CrashGuard::arm(crashed.arg(QStringLiteral("refused: loading")));
     PluginLoader loader(QCoreApplication::applicationFilePath());
     PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
     if (!plugin) {
@@ -178,6 +184,7 @@ int main(int argc, char **argv)
     DockProxy proxy(panel, settings, printEvent, loader.api());
 
     app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
+    CrashGuard::arm(crashed.arg(QStringLiteral("refused: starting")));
     plugin->init(&proxy);
     QObject::connect(&panel, &Panel::contextMenuRequested,
                      [plugin](const QPoint &at) { showMenu(plugin, at); });
@@ -185,6 +192,9 @@ int main(int argc, char **argv)
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();
     panel.move(screen.center().x() - panel.width() / 2, screen.bottom() - panel.height() - 8);
+    // Drawn once while a crash still counts as the start's.
+    panel.grab();
+    CrashGuard::disarm();
 
     QString screenshot = parser.value(QStringLiteral("screenshot"));
     std::optional<ItemWatcher> watcher;
@@ -213,6 +223,9 @@ int main(int argc, char **argv)
     }
     // As the docks do: the plugin object goes first, through its interface; the panel and
     // the item widgets in it after it.
+    CrashGuard::arm(crashed.arg(QStringLiteral("deleting")));
     delete plugin;
+    // Armed through the exit, when the library's destructors run.
+    CrashGuard::arm(crashed.arg(QStringLiteral("unloading")));
     return status;
 }

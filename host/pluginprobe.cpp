@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -139,7 +138,9 @@ int PluginProbe::runChild(int argc, char **argv)
     const bool loaded = plugin != nullptr;
     if (plugin)
         tryOut(plugin, loader.api());
+    // The library's own destructors run at the exit, as they do at the host's.
+    if (loaded)
+        say(phasePrefix + "unloading");
     say(loaded ? loadedLine : refusedPrefix + loader.reason().toUtf8().replace('\n', ' '));
-    // Without the plugin's destructors or any exit handler: the outcome is known.
-    _exit(loaded ? 0 : 1);
+    return loaded ? 0 : 1;
 }

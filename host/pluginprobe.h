@@ -11,8 +11,8 @@
 /// The child is the host program run with childOption and the plugin's path. It loads the
 /// plugin as the host would (all symbols resolved, the instance made and cast by the dock's
 /// interface), starts it with its items in a panel and a settings file of its own, draws the
-/// panel once and deletes the plugin again, says on its last line of output whether all that
-/// worked, and exits.
+/// panel once, deletes the plugin again and exits as the host does (the library's destructors
+/// run then), saying on the way which step it is in and on its last line whether all worked.
 class PluginProbe
 {
 public:
@@ -27,7 +27,7 @@ public:
     /// Why the plugin cannot be loaded, or empty when the child loaded and ran it. A child
     /// that was killed by a signal, exited on its own or ran out of time gives "refused: ..."
     /// naming what happened and in which step ("loading it crashed (SIGSEGV)", "starting it",
-    /// "deleting it"); one that refused the plugin itself gives its own reason.
+    /// "deleting it", "unloading it"); one that refused the plugin itself gives its own reason.
     QString problem(const QString &fileName) const;
 
     /// The child's side: loads `fileName`, prints the outcome, and returns the exit status.

@@ -187,6 +187,13 @@ void TestSelvarDock::badPlugin_data()
             << INITSEGFAULT_PLUGIN_PATH << "refused: starting it crashed (SIGSEGV)";
     QTest::newRow("destructor-segfaults")
             << DELETESEGFAULT_PLUGIN_PATH << "refused: deleting it crashed (SIGSEGV)";
+    QTest::newRow("library-destructor-segfaults")
+            << UNLOADSEGFAULT_PLUGIN_PATH << "refused: unloading it crashed (SIGSEGV)";
+    // Where chance decides, the host's own run may crash where the trial did not.
+    QTest::newRow("init-segfaults-in-the-host-only")
+            << HOSTINITSEGFAULT_PLUGIN_PATH << "refused: starting it crashed (SIGSEGV)";
+    QTest::newRow("library-destructor-segfaults-in-the-host-only")
+            << HOSTUNLOADSEGFAULT_PLUGIN_PATH << "unloading it crashed (SIGSEGV)";
     // Built for another machine: the system's loader would say "No such file or directory".
     QTest::newRow("machine-aarch64")
             << writeTestFile(dir.filePath("aarch64.so"), forMachine(EM_AARCH64))
