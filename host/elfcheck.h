@@ -6,13 +6,15 @@
 #include <QByteArray>
 #include <QString>
 
-/// Checks a shared library's ELF headers before the system's loader maps it: the loader
-/// trusts them and crashes on damaged ones.
+/// Checks a shared library's ELF header for what a trial load cannot name well: a file that
+/// is no ELF shared library, or one built for another word size, byte order or machine, which
+/// the system's loader refuses with a misleading "No such file or directory".
 namespace ElfCheck {
 
-/// Why the system's loader cannot safely map a shared library of this content: not ELF,
-/// not a shared library for this machine, or headers, segments or the dynamic section
-/// pointing outside the file or the loaded image. Empty when the headers are sound.
-QString problem(const QByteArray &content);
+/// How many bytes from the start of the file problem() looks at.
+constexpr int headerSize = 64;
+
+/// Why a library with this header cannot run in this process, or empty when it can be tried.
+QString problem(const QByteArray &header);
 
 } // namespace ElfCheck

@@ -4,13 +4,16 @@
 // A stand-in for the Deepin dock: loads one dock plugin as the dock does and shows its items
 // in a panel window, so the plugin can be run and seen without that desktop.
 
+#include "crashguard.h"
 #include "dockproxy.h"
 #include "itemwatcher.h"
 #include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
+#include "pluginprobe.h"
 #include "pluginsiteminterface.h"
 #include "settingsstore.h"
+#include "unixsignals.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -20,6 +23,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -101,6 +106,10 @@ void showMenu(PluginsItemInterface *plugin, const QPoint &at)
 
 int main(int argc, char **argv)
 {
+    // The trial load of a plugin, in a child process of the host (see PluginProbe).
+    if (argc == 3 && std::strcmp(argv[1], PluginProbe::childOption) == 0)
+        return PluginProbe::runChild(argc, argv);
+
     // QGuiApplication would take "--plugin" as one of its own options (a generic input
     // plugin), so that one never reaches it.
     QStringList pluginOption;
@@ -110,7 +119,8 @@ int main(int argc, char **argv)
         if (i > 0 && arg == "--plugin" && i + 1 < argc) {
             pluginOption << QString::fromLocal8Bit(argv[i]) << QString::fromLocal8Bit(argv[i + 1]);
             ++i;
-        } else if (i > 0 && arg.startsWith("--plugin=")) {
+        } else if (i > 0 && (arg == "--plugin" || arg.startsWith("--plugin="))) {
+            // Without a value too, so that the parser reports it missing.
             pluginOption << QString::fromLocal8Bit(argv[i]);
         } else {
             qtArgv.push_back(argv[i]);
@@ -120,6 +130,12 @@ int main(int argc, char **argv)
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("selvar-dock"));
+    // Asked to end, the host ends through the event loop: the plugin deleted, the panel closed.
+    UnixSignals endSignals({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&endSignals, &UnixSignals::received, &app, [](int number) {
+        // A hang-up is no request of the user's: the status says the host did not end freely.
+        QCoreApplication::exit(number == SIGHUP ? 128 + SIGHUP : 0);
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -173,7 +189,12 @@ int main(int argc, char **argv)
         return 2;
     const bool vertical = *position == Dock::Left || *position == Dock::Right;
 
-    PluginLoader loader;
+    // A plugin that crashes here although its trial passed is refused as the trial would refuse
+    // it, by one line and status 2.
+    const QString crashed = QStringLiteral("selvar-dock: %1: %2 it crashed")
+                                    .arg(parser.value(QStringLiteral("plugin")));
+    CrashGuard::arm(crashed.arg(QStringLiteral("refused: loading")));
+    PluginLoader loader(QCoreApplication::applicationFilePath());
     PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
     if (!plugin) {
         err() << "selvar-dock: " << loader.errorString() << Qt::endl;
@@ -201,6 +222,7 @@ int main(int argc, char **argv)
         QObject::connect(&panel, &Panel::contextMenuRequested,
                          [plugin](const QPoint &at) { showMenu(plugin, at); });
     }
+    CrashGuard::arm(crashed.arg(QStringLiteral("refused: starting")));
     plugin->init(proxy);
     // As the docks do, once the plugin has announced its items; the newest dock's loader
     // tells the position only.
@@ -224,6 +246,9 @@ int main(int argc, char **argv)
         panel.move(screen.right() - panel.width() - 8, screen.center().y() - panel.height() / 2);
         break;
     }
+    // Drawn once while a crash still counts as the start's.
+    panel.grab();
+    CrashGuard::disarm();
 
     QString screenshot = parser.value(QStringLiteral("screenshot"));
     std::optional<ItemWatcher> watcher;
@@ -244,9 +269,17 @@ int main(int argc, char **argv)
 
     if (*quitAfter > 0)
         QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);
-    const int status = app.exec();
+    int status = app.exec();
+    if (status == 0 && !screenshot.isEmpty()) {
+        err() << "selvar-dock: no screenshot saved to " << screenshot
+              << ": the host quit before the item's first rate tick" << Qt::endl;
+        status = 2;
+    }
     // As the docks do: the plugin object goes first, through its interface; the panel and
     // the item widgets in it after it.
+    CrashGuard::arm(crashed.arg(QStringLiteral("deleting")));
     delete plugin;
+    // Armed through the exit, when the library's destructors run.
+    CrashGuard::arm(crashed.arg(QStringLiteral("unloading")));
     return status;
 }

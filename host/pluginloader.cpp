@@ -4,6 +4,7 @@
 #include "pluginloader.h"
 
 #include "elfcheck.h"
+#include "pluginprobe.h"
 #include "pluginsiteminterface.h"
 
 #include <QFile>
@@ -16,9 +17,12 @@ const QString interfaceId = QStringLiteral("com.deepin.dock.PluginsItemInterface
 
 } // namespace
 
+PluginLoader::PluginLoader(const QString &probeProgram) : probeProgram(probeProgram) { }
+
 PluginsItemInterface *PluginLoader::load(const QString &fileName)
 {
     error.clear();
+    why.clear();
     file = fileName;
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -29,12 +33,22 @@ PluginsItemInterface *PluginLoader::load(const QString &fileName)
     QFile content(fileName);
     if (!content.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read it (%1)").arg(content.errorString()));
-    const QString elf = ElfCheck::problem(content.readAll());
+    const QString elf = ElfCheck::problem(content.read(ElfCheck::headerSize));
     if (!elf.isEmpty())
         return fail(elf);
+    content.close();
 
     // An absolute path, so that QPluginLoader does not search the library paths instead.
-    loader.setFileName(info.absoluteFilePath());
+    const QString path = info.absoluteFilePath();
+    // Even reading the metadata runs Qt's ELF parser over the file: the child does it first.
+    if (!probeProgram.isEmpty()) {
+        const QString problem = PluginProbe(probeProgram).problem(path);
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
+    loader.setFileName(path);
+    // Every symbol now: a missing one would otherwise end the process at its first call.
+    loader.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     const QJsonObject metaData = loader.metaData();
     if (metaData.isEmpty())
         return fail(QStringLiteral("not a Qt plugin (%1)").arg(loader.errorString()));
@@ -68,6 +82,7 @@ QString PluginLoader::api() const
 
 PluginsItemInterface *PluginLoader::fail(const QString &reason)
 {
+    why = reason;
     error = QStringLiteral("%1: %2").arg(file, reason);
     return nullptr;
 }

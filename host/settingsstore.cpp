@@ -3,14 +3,10 @@
 
 #include "settingsstore.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
-#include <QSaveFile>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -18,6 +14,8 @@ namespace {
 
 // The one setting the dock itself gives a meaning: the plugin is switched off.
 const QString disabledKey = QStringLiteral("disabled");
+// Another host saves in milliseconds; one holding the lock longer is stuck.
+constexpr int lockWaitMs = 5000;
 
 QString compactJson(const QJsonValue &value)
 {
@@ -25,11 +23,26 @@ QString compactJson(const QJsonValue &value)
     return QString::fromUtf8(inArray.mid(1, inArray.size() - 2));
 }
 
+// `into` with every value of `changes` (plugin -> key -> value) set in it.
+QJsonObject merged(QJsonObject into, const QJsonObject &changes)
+{
+    for (auto plugin = changes.constBegin(); plugin != changes.constEnd(); ++plugin) {
+        QJsonObject values = into.value(plugin.key()).toObject();
+        const QJsonObject changed = plugin->toObject();
+        for (auto value = changed.constBegin(); value != changed.constEnd(); ++value)
+            values.insert(value.key(), *value);
+        into.insert(plugin.key(), values);
+    }
+    return into;
+}
+
 } // namespace
 
-SettingsStore::SettingsStore(const QString &fileName) : fileName(fileName)
+SettingsStore::SettingsStore(const QString &fileName) : fileName(fileName), file(fileName)
 {
-    removeLeftovers();
+    for (const QString &name : file.removeLeftovers())
+        report(QStringLiteral("settings %1: removed %2, left by a save that was cut short")
+                       .arg(fileName, name));
     load();
 }
 
@@ -51,49 +64,48 @@ QVariant SettingsStore::value(const QString &plugin, const QString &key,
 
 void SettingsStore::setValue(const QString &plugin, const QString &key, const QVariant &value)
 {
-    QJsonObject values = settings.value(plugin).toObject();
-    values.insert(key, QJsonValue::fromVariant(value));
-    settings.insert(plugin, values);
+    const QJsonObject change {{plugin, QJsonObject {{key, QJsonValue::fromVariant(value)}}}};
+    changes = merged(changes, change);
+    settings = merged(settings, change);
     save();
 }
 
-// QSaveFile writes beside the file under "<name>.XXXXXX" (six random letters) and renames
-// that over the file; a run killed before the rename leaves it behind.
-void SettingsStore::removeLeftovers()
+SettingsStore::Parsed SettingsStore::parse() const
 {
-    const QFileInfo info(fileName);
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-            QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
-    const QDir dir = info.absoluteDir();
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        if (QFile::remove(dir.filePath(name)))
-            report(QStringLiteral("settings %1: removed %2, left by a save that was cut short")
-                           .arg(fileName, name));
+    const SettingsFile::Content content = file.read();
+    if (!content.problem.isEmpty() || !content.exists)
+        return {{}, content.problem};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content.bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {{},
+                QStringLiteral("not JSON (%1 at offset %2)")
+                        .arg(error.errorString())
+                        .arg(error.offset)};
+    if (!document.isObject())
+        return {{}, QStringLiteral("not a JSON object")};
+    for (const QJsonValue &values : document.object()) {
+        if (!values.isObject())
+            return {{}, QStringLiteral("a plugin's settings are not a JSON object")};
     }
+    return {document.object(), {}};
 }
 
 void SettingsStore::load()
 {
-    QFile file(fileName);
-    if (!file.exists())
+    const Parsed parsed = parse();
+    if (!parsed.problem.isEmpty()) {
+        const QString aside = file.setAside();
+        if (aside.isEmpty())
+            report(QStringLiteral("settings %1: %2, and it cannot be set aside; using the "
+                                  "defaults and leaving the file alone")
+                           .arg(fileName, parsed.problem));
+        else
+            report(QStringLiteral("settings %1: %2; kept as %3, using the defaults")
+                           .arg(fileName, parsed.problem, aside));
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return setAside(QStringLiteral("cannot read it (%1)").arg(file.errorString()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return setAside(QStringLiteral("not JSON (%1 at offset %2)")
-                                .arg(error.errorString())
-                                .arg(error.offset));
-    if (!document.isObject())
-        return setAside(QStringLiteral("not a JSON object"));
-    for (const QJsonValue &values : document.object()) {
-        if (!values.isObject())
-            return setAside(QStringLiteral("a plugin's settings are not a JSON object"));
     }
-    settings = document.object();
+    settings = parsed.settings;
     for (auto plugin = settings.constBegin(); plugin != settings.constEnd(); ++plugin) {
         const QJsonObject values = plugin->toObject();
         const auto disabled = values.constFind(disabledKey);
@@ -104,36 +116,35 @@ void SettingsStore::load()
     }
 }
 
-void SettingsStore::setAside(const QString &reason)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = QStringLiteral("%1.corrupt-%2").arg(fileName, stamp);
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = QStringLiteral("%1.corrupt-%2-%3").arg(fileName, stamp, QString::number(n));
-
-    if (QFile::rename(fileName, aside)) {
-        report(QStringLiteral("settings %1: %2; kept as %3, using the defaults")
-                       .arg(fileName, reason, aside));
-    } else {
-        writable = false;
-        report(QStringLiteral("settings %1: %2, and it cannot be set aside; using the "
-                              "defaults and leaving the file alone")
-                       .arg(fileName, reason));
-    }
-}
-
 void SettingsStore::save()
 {
-    if (!writable)
-        return;
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    // Unbuffered, so that a full disk fails the write itself: with a buffer the error comes
-    // from the flush inside commit(), which then still renames the short file into place.
-    QSaveFile file(fileName);
-    const QByteArray data = QJsonDocument(settings).toJson();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
-        || !file.commit())
-        report(QStringLiteral("selvar-dock: cannot save %1: %2").arg(fileName, file.errorString()));
+    const auto fail = [this](const QString &why) {
+        report(QStringLiteral("selvar-dock: cannot save %1: %2").arg(fileName, why));
+    };
+    QDir().mkpath(QFileInfo(file.target()).absolutePath());
+    // Without a lock file (a full disk, a read-only folder) the write goes on unguarded and
+    // reports its own failure; only a lock another host holds stops it here.
+    QLockFile lock(file.lockFile());
+    if (!lock.tryLock(lockWaitMs) && lock.error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host, application;
+        lock.getLockInfo(&pid, &host, &application);
+        return fail(QStringLiteral("%1 is held by process %2").arg(file.lockFile()).arg(pid));
+    }
+
+    // What another host wrote since stays; this store's changes go over it.
+    Parsed parsed = parse();
+    if (!parsed.problem.isEmpty()) {
+        const QString aside = file.setAside();
+        if (aside.isEmpty())
+            return fail(parsed.problem + QStringLiteral(", and it cannot be set aside"));
+        report(QStringLiteral("settings %1: %2; kept as %3").arg(fileName, parsed.problem, aside));
+    }
+    settings = merged(parsed.settings, changes);
+    const QString error = file.write(QJsonDocument(settings).toJson());
+    if (!error.isEmpty())
+        return fail(error);
+    changes = {};
 }
 
 void SettingsStore::report(const QString &problem)

@@ -3,16 +3,20 @@
 
 #pragma once
 
+#include "settingsfile.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
 
-/// The plugins' settings, one JSON object per plugin name, kept in one file.
+/// The plugins' settings, one JSON object per plugin name, kept in one file (SettingsFile).
 ///
 /// Every change is written at once and atomically: a save that fails leaves the old file as it
-/// was, and the value stays in memory. A file that cannot be read or parsed is reported,
-/// renamed aside so that nothing of it is lost, and the defaults are used. A "disabled" that is
-/// not a boolean counts as not stored.
+/// was, says so, and the value stays in memory. Each save takes a lock beside the file, reads
+/// it again and writes this store's changes into what it holds, so that two hosts on one file
+/// both keep their values. A file that cannot be read or parsed, or is no regular file, is
+/// reported, set aside so that nothing of it is lost, and the defaults are used. A "disabled"
+/// that is not a boolean counts as not stored.
 class SettingsStore
 {
 public:
@@ -28,14 +32,19 @@ public:
     QStringList warnings() const { return problems; }
 
 private:
-    void removeLeftovers();
+    struct Parsed
+    {
+        QJsonObject settings;
+        QString problem; // why the file's content cannot be used; empty when it can
+    };
+    Parsed parse() const;
     void load();
-    void setAside(const QString &reason);
     void save();
     void report(const QString &problem);
 
     const QString fileName;
-    QJsonObject settings;
-    bool writable = true; // false once the file could neither be read nor set aside
+    const SettingsFile file;
+    QJsonObject settings; // as last read, with this store's changes in it
+    QJsonObject changes; // the values set here that the file may not hold yet, by plugin
     QStringList problems;
 };

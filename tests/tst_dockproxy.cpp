@@ -70,7 +70,7 @@ private slots:
     void systemCellHeight();
 
 private:
-    PluginLoader loader;
+    PluginLoader loader {QStringLiteral(SELVAR_DOCK_PATH)};
     PluginsItemInterface *plugin = nullptr;
     QTemporaryDir dir;
     QString settingsFile;

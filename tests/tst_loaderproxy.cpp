@@ -225,7 +225,7 @@ void TestLoaderProxy::realPlugin()
 {
     // No display mode, as the loader sets none: the gauge shows all the same.
     QVERIFY(!qApp->property("DisplayMode").isValid());
-    PluginLoader loader;
+    PluginLoader loader {QStringLiteral(SELVAR_DOCK_PATH)};
     PluginsItemInterface *plugin = loader.load(SELVAR_PLUGIN_PATH);
     QVERIFY2(plugin, qPrintable(loader.errorString()));
     Panel panel(56);

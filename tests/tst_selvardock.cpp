@@ -5,12 +5,17 @@
 
 #include "testfile.h"
 
+#include <elf.h>
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +46,75 @@ Run runDock(const QStringList &arguments)
     return run;
 }
 
+// The section `name` of a 64-bit ELF file: where it starts in the file and how long it is.
+struct Section
+{
+    qsizetype offset = 0;
+    qsizetype size = 0;
+};
+Section section(const QByteArray &elf, const char *name)
+{
+    Elf64_Ehdr header;
+    std::memcpy(&header, elf.constData(), sizeof(header));
+    const auto at = [&](int index) {
+        Elf64_Shdr shdr;
+        std::memcpy(&shdr, elf.constData() + header.e_shoff + index * sizeof(shdr), sizeof(shdr));
+        return shdr;
+    };
+    const Elf64_Shdr names = at(header.e_shstrndx);
+    for (int i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr shdr = at(i);
+        if (std::strcmp(elf.constData() + names.sh_offset + shdr.sh_name, name) == 0)
+            return {qsizetype(shdr.sh_offset), qsizetype(shdr.sh_size)};
+    }
+    qFatal("no section %s in the fixture", name);
+}
+
+template<typename T> void overwrite(QByteArray &elf, qsizetype offset, const T &value)
+{
+    std::memcpy(elf.data() + offset, &value, sizeof(value));
+}
+
+// The dock plugin with the header's machine field changed.
+QByteArray forMachine(quint16 machine)
+{
+    QByteArray plugin = readTestFile(SELVAR_PLUGIN_PATH);
+    overwrite(plugin, offsetof(Elf64_Ehdr, e_machine), machine);
+    return plugin;
+}
+
+// The dock plugin with its first dynamic relocation aimed a gigabyte past its image.
+QByteArray relocationOffsetDamaged()
+{
+    QByteArray plugin = readTestFile(SELVAR_PLUGIN_PATH);
+    overwrite(plugin, section(plugin, ".rela.dyn").offset + offsetof(Elf64_Rela, r_offset),
+              Elf64_Addr(1) << 30);
+    return plugin;
+}
+
+// The dock plugin with the bloom filter, buckets and chains of its symbol hash table filled
+// with ones: each lookup passes the filter and follows a bucket far out of the table.
+QByteArray hashTableDamaged()
+{
+    QByteArray plugin = readTestFile(SELVAR_PLUGIN_PATH);
+    const Section hash = section(plugin, ".gnu.hash");
+    const int header = 4 * sizeof(quint32);
+    plugin.replace(hash.offset + header, hash.size - header,
+                   QByteArray(hash.size - header, '\xff'));
+    return plugin;
+}
+
+// The dock plugin with the name of each dynamic symbol far outside its string table.
+QByteArray symbolNamesDamaged()
+{
+    QByteArray plugin = readTestFile(SELVAR_PLUGIN_PATH);
+    const Section symbols = section(plugin, ".dynsym");
+    for (qsizetype at = symbols.offset + sizeof(Elf64_Sym); at < symbols.offset + symbols.size;
+         at += sizeof(Elf64_Sym))
+        overwrite(plugin, at + offsetof(Elf64_Sym, st_name), Elf64_Word(0x7fffff00));
+    return plugin;
+}
+
 // The lines stderr holds apart from Qt's own notes about the environment.
 QStringList errorLines(const Run &run)
 {
@@ -61,8 +135,12 @@ class TestSelvarDock : public QObject
 private slots:
     void badPlugin_data();
     void badPlugin();
+    void loadsValidPlugin_data();
+    void loadsValidPlugin();
     void badOption_data();
     void badOption();
+    void endsOnSignal_data();
+    void endsOnSignal();
     void tallestPanel();
     void printsLiveRates();
     void positions_data();
@@ -85,11 +163,50 @@ void TestSelvarDock::badPlugin_data()
     QTest::newRow("other-iid") << OTHER_PLUGIN_PATH << "plugin of another interface";
     QTest::newRow("api-2") << API2_PLUGIN_PATH << "api \"2.0.0\"";
     QTest::newRow("failed-cast") << NO_CAST_PLUGIN_PATH << "not a PluginsItemInterface";
-    // The system's loader would crash on it inside QPluginLoader.
+    // The system's loader crashes on these: the trial load in a child process reports it.
     QTest::newRow("damaged-program-header-table")
             << writeTestFile(dir.filePath("phdr.so"),
                              readTestFile(SELVAR_PLUGIN_PATH).replace(64, 4, "\xff\xff\xff\xff"))
-            << "damaged ELF file";
+            << "refused: loading it crashed (SIGSEGV)";
+    QTest::newRow("relocation-offset")
+            << writeTestFile(dir.filePath("rela.so"), relocationOffsetDamaged())
+            << "refused: loading it crashed (SIGSEGV)";
+    QTest::newRow("hash-table") << writeTestFile(dir.filePath("hash.so"), hashTableDamaged())
+                                << "refused: loading it crashed (SIGSEGV)";
+    QTest::newRow("symbol-names") << writeTestFile(dir.filePath("names.so"), symbolNamesDamaged())
+                                  << "refused: loading it crashed (SIGSEGV)";
+    // Plugins whose own code kills, ends or blocks the process while it loads.
+    QTest::newRow("library-constructor-aborts")
+            << ABORT_PLUGIN_PATH << "refused: loading it crashed (SIGABRT)";
+    QTest::newRow("library-constructor-throws")
+            << THROW_PLUGIN_PATH << "refused: loading it crashed (SIGABRT)";
+    QTest::newRow("library-constructor-exits")
+            << EXIT_PLUGIN_PATH << "refused: loading it ended the process with status 0";
+    QTest::newRow("instance-constructor-segfaults")
+            << SEGFAULT_PLUGIN_PATH << "refused: loading it crashed (SIGSEGV)";
+    QTest::newRow("instance-constructor-hangs")
+            << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    QTest::newRow("init-segfaults")
+            << INITSEGFAULT_PLUGIN_PATH << "refused: starting it crashed (SIGSEGV)";
+    QTest::newRow("destructor-segfaults")
+            << DELETESEGFAULT_PLUGIN_PATH << "refused: deleting it crashed (SIGSEGV)";
+    QTest::newRow("library-destructor-segfaults")
+            << UNLOADSEGFAULT_PLUGIN_PATH << "refused: unloading it crashed (SIGSEGV)";
+    // Where chance decides, the host's own run may crash where the trial did not.
+    QTest::newRow("init-segfaults-in-the-host-only")
+            << HOSTINITSEGFAULT_PLUGIN_PATH << "refused: starting it crashed (SIGSEGV)";
+    QTest::newRow("library-destructor-segfaults-in-the-host-only")
+            << HOSTUNLOADSEGFAULT_PLUGIN_PATH << "unloading it crashed (SIGSEGV)";
+    // Built for another machine: the system's loader would say "No such file or directory".
+    QTest::newRow("machine-aarch64")
+            << writeTestFile(dir.filePath("aarch64.so"), forMachine(EM_AARCH64))
+            << "an ELF file for another machine (aarch64)";
+    QTest::newRow("machine-riscv") << writeTestFile(dir.filePath("riscv.so"), forMachine(EM_RISCV))
+                                   << "an ELF file for another machine (riscv)";
+    QTest::newRow("machine-ppc64") << writeTestFile(dir.filePath("ppc64.so"), forMachine(EM_PPC64))
+                                   << "an ELF file for another machine (ppc64)";
+    QTest::newRow("machine-none") << writeTestFile(dir.filePath("none.so"), forMachine(EM_NONE))
+                                  << "an ELF file for another machine (none)";
 }
 
 void TestSelvarDock::badPlugin()
@@ -105,6 +222,29 @@ void TestSelvarDock::badPlugin()
     QVERIFY2(lines.first().startsWith("selvar-dock: " + file + ": "), qPrintable(lines.first()));
     QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
     QCOMPARE(run.out, QStringList()); // nothing was loaded, nothing announced
+}
+
+void TestSelvarDock::loadsValidPlugin_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("linked-by-gnu-ld") << SELVAR_PLUGIN_PATH;
+#ifdef LLD_PLUGIN_PATH
+    QTest::newRow("linked-by-lld") << LLD_PLUGIN_PATH;
+#else
+    QTest::newRow("linked-by-lld") << QString();
+#endif
+}
+
+void TestSelvarDock::loadsValidPlugin()
+{
+    QFETCH(QString, file);
+    if (file.isEmpty())
+        QSKIP("ld.lld is not installed, so there is no plugin linked by LLD to try");
+    const Run run = runDock({"--plugin", file, "--settings", dir.filePath("valid.json"), "--print",
+                             "--quit-after", "300"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(errorLines(run), QStringList());
+    QVERIFY2(!run.out.filter("item added: selvar").isEmpty(), qPrintable(run.out.join('\n')));
 }
 
 void TestSelvarDock::badOption_data()
@@ -138,6 +278,15 @@ void TestSelvarDock::badOption_data()
     QTest::newRow("missing-value")
             << QStringList {"--height"}
             << QStringList {"selvar-dock: Missing value after '--height'.", usage};
+    QTest::newRow("plugin-without-value")
+            << QStringList {"--plugin"}
+            << QStringList {"selvar-dock: Missing value after '--plugin'.", usage};
+    // The first rate tick comes 1500 ms after the start, long after the host quit.
+    const QString never = dir.filePath("never.png");
+    QTest::newRow("screenshot-never-taken")
+            << QStringList {"--settings", dir.filePath("never.json"), "--screenshot", never}
+            << QStringList {"selvar-dock: no screenshot saved to " + never
+                            + ": the host quit before the item's first rate tick"};
 }
 
 void TestSelvarDock::badOption()
@@ -149,6 +298,35 @@ void TestSelvarDock::badOption()
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(errorLines(run), lines);
     QCOMPARE(run.out, QStringList());
+}
+
+void TestSelvarDock::endsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 128 + SIGHUP;
+}
+
+void TestSelvarDock::endsOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+
+    QProcess dock;
+    dock.start(QStringLiteral(SELVAR_DOCK_PATH),
+               {"--settings", dir.filePath("signal.json"), "--print", "--quit-after", "60000"});
+    // Once the item is announced, the plugin is loaded and the event loop about to run.
+    while (!dock.canReadLine())
+        QVERIFY2(dock.waitForReadyRead(20000), "the dock announced no item");
+    QVERIFY(dock.readLine().startsWith("item added: selvar"));
+    QCOMPARE(::kill(pid_t(dock.processId()), signalNumber), 0);
+    QVERIFY(dock.waitForFinished(20000));
+    QCOMPARE(dock.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(dock.exitCode(), status);
+    const QString err = QString::fromUtf8(dock.readAllStandardError());
+    QVERIFY2(!err.contains("selvar-dock:"), qPrintable(err));
 }
 
 void TestSelvarDock::tallestPanel()

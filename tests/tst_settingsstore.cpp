@@ -5,8 +5,10 @@
 #include "testfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,9 +16,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -55,6 +62,41 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Makes `path` a file last modified `seconds` ago.
+void age(const QString &path, int seconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
+                             QFileDevice::FileModificationTime))
+        qFatal("cannot age the fixture %s", qPrintable(path));
+}
+
+// A Unix socket bound at `path`, left there when the socket is closed.
+bool bindSocket(const QString &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    close(fd);
+    return bound;
+}
+
+// The second process of the two-writers test: `count` stores of values of its own.
+const char storeManyOption[] = "--store-many";
+int storeMany(const QString &path, const QString &plugin, int count)
+{
+    SettingsStore store(path);
+    for (int i = 0; i < count; ++i)
+        store.setValue(plugin, QStringLiteral("k%1").arg(i), i);
+    return store.warnings().isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 class TestSettingsStore : public QObject
@@ -73,7 +115,15 @@ private slots:
     void secondCorruptFileKeepsTheFirst();
     void nonBooleanDisabledNotStored_data();
     void nonBooleanDisabledNotStored();
-    void leftoverSaveFilesRemoved();
+    void startUpCleanup_data();
+    void startUpCleanup();
+    void symlinkWrittenThrough();
+    void corruptTargetOfSymlinkSetAside();
+    void twoStoresKeepBothValues();
+    void twoProcessesKeepBothValues();
+    void nonRegularFileSetAside_data();
+    void nonRegularFileSetAside();
+    void unwritableStoreSaysSoEachTime();
     void fullDiskKeepsTheOldFile();
 
 private:
@@ -214,30 +264,232 @@ void TestSettingsStore::nonBooleanDisabledNotStored()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"settings.json"});
 }
 
-void TestSettingsStore::leftoverSaveFilesRemoved()
+void TestSettingsStore::startUpCleanup_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    // A person's files beside the settings, however old.
+    const int hour = 3600;
+    for (const char *suffix :
+         {"backup", "before", "broken", "manual", "OldOne", "rpmnew", "sYvGFP"})
+        QTest::newRow(suffix) << QStringLiteral("settings.json.") + QLatin1String(suffix) << hour
+                              << false;
+    QTest::newRow("corrupt-copy") << "settings.json.corrupt-20261218-120000" << hour << false;
+    // The store's own temporary files: only those of a save that cannot be running any more.
+    QTest::newRow("save-cut-short") << ".settings.json.selvar-save-a1B2c3" << hour << true;
+    QTest::newRow("save-running") << ".settings.json.selvar-save-a1B2c3" << 0 << false;
+    QTest::newRow("save-of-another-file") << ".other.json.selvar-save-a1B2c3" << hour << false;
+    QTest::newRow("suffix-too-short") << ".settings.json.selvar-save-abcde" << hour << false;
+    QTest::newRow("suffix-too-long") << ".settings.json.selvar-save-abcdefg" << hour << false;
+    QTest::newRow("without-the-dot") << "settings.json.selvar-save-abcdef" << hour << false;
+}
+
+void TestSettingsStore::startUpCleanup()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     writeTestFile(path, R"({"selvar": {"disabled": true}})");
-    const QStringList leftovers = {"settings.json.sYvGFP", "settings.json.abcdef"};
-    const QStringList others
-            = {"settings.json.corrupt-20261218-120000", "settings.json.abcde",
-               "settings.json.abcdefg", "settings.json.abc123", "other.json.sYvGFP"};
-    for (const QString &name : leftovers + others)
-        writeTestFile(dir.filePath(name), "{\"selvar\": {\"disab");
+    age(writeTestFile(dir.filePath(name), "{\"selvar\": {\"disab"), ageSeconds);
 
-    for (const QString &name : leftovers)
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("settings %1: removed %2, "
-                                                       "left by a save that was "
-                                                       "cut short")
-                                                .arg(path, name)));
+    const QString line
+            = QStringLiteral("settings %1: removed %2, left by a save that was cut short")
+                      .arg(path, name);
+    if (removed)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
     SettingsStore store(path);
-    QCOMPARE(store.warnings().size(), leftovers.size());
+    QCOMPARE(store.warnings(), removed ? QStringList {line} : QStringList());
+    QCOMPARE(QFileInfo::exists(dir.filePath(name)), !removed);
     QCOMPARE(store.value("selvar", "disabled", false), QVariant(true));
-    QStringList expected = others + QStringList {"settings.json"};
-    expected.sort();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+void TestSettingsStore::symlinkWrittenThrough()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("real") && QDir(dir.path()).mkpath("link"));
+    const QString target = dir.filePath(QStringLiteral("real/target.json"));
+    const QString path = dir.filePath(QStringLiteral("link/settings.json"));
+    writeTestFile(target, R"({"selvar": {"size": 1}})");
+    QVERIFY(QFile::link(QStringLiteral("../real/target.json"), path));
+    // A save of the target's that was cut short lies beside the target, not the link.
+    const QString leftover = QStringLiteral(".target.json.selvar-save-Xy12Zw");
+    age(writeTestFile(dir.filePath("real/" + leftover), "{"), 3600);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("removed " + leftover));
+    SettingsStore store(path);
+    QCOMPARE(store.warnings().size(), 1);
+    store.setValue("selvar", "disabled", true);
+
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    const SettingsStore again(target);
+    QCOMPARE(again.value("selvar", "disabled", false), QVariant(true));
+    QCOMPARE(again.value("selvar", "size", 0).toInt(), 1);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(dir.filePath("real")).entryList(all), QStringList {"target.json"});
+    QCOMPARE(QDir(dir.filePath("link")).entryList(all), QStringList {"settings.json"});
+}
+
+void TestSettingsStore::corruptTargetOfSymlinkSetAside()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("real"));
+    const QString target = dir.filePath(QStringLiteral("real/target.json"));
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    writeTestFile(target, "{ not json");
+    QVERIFY(QFile::link(target, path));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
+    SettingsStore store(path);
+    QCOMPARE(store.warnings().size(), 1);
+    const QStringList aside = QDir(dir.filePath("real")).entryList({"target.json.corrupt-*"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(dir.filePath("real/" + aside.first())), "{ not json");
+
+    store.setValue("selvar", "disabled", true);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink());
+    QCOMPARE(SettingsStore(target).value("selvar", "disabled", false), QVariant(true));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList {"real", "settings.json"}));
+}
+
+void TestSettingsStore::twoStoresKeepBothValues()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    SettingsStore first(path);
+    SettingsStore second(path);
+    first.setValue("selvar", "disabled", true);
+    second.setValue("selvar", "size", 3);
+    for (int i = 0; i < 50; ++i) {
+        first.setValue("first", QStringLiteral("k%1").arg(i), i);
+        second.setValue("second", QStringLiteral("k%1").arg(i), i);
+    }
+    const SettingsStore again(path);
+    QCOMPARE(again.value("selvar", "disabled", false), QVariant(true));
+    QCOMPARE(again.value("selvar", "size", 0).toInt(), 3);
+    for (int i = 0; i < 50; ++i) {
+        QCOMPARE(again.value("first", QStringLiteral("k%1").arg(i), -1).toInt(), i);
+        QCOMPARE(again.value("second", QStringLiteral("k%1").arg(i), -1).toInt(), i);
+    }
+    // What the other store saved shows in this one after its next save.
+    QCOMPARE(first.value("second", "k48", -1).toInt(), 48);
+}
+
+void TestSettingsStore::twoProcessesKeepBothValues()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const int count = 200;
+    QProcess writers[2];
+    const char *plugins[2] = {"first", "second"};
+    for (int i = 0; i < 2; ++i)
+        writers[i].start(QCoreApplication::applicationFilePath(),
+                         {storeManyOption, path, plugins[i], QString::number(count)});
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+    }
+    const SettingsStore again(path);
+    for (const char *plugin : plugins) {
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(again.value(plugin, QStringLiteral("k%1").arg(i), -1).toInt(), i);
+    }
+}
+
+void TestSettingsStore::nonRegularFileSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << "fifo"
+                          << "not a regular file but a FIFO";
+    QTest::newRow("socket") << "socket"
+                            << "not a regular file but a socket";
+    QTest::newRow("character-device") << "device"
+                                      << "not a regular file but a character device";
+    // The link is set aside, and what it points to left alone.
+    QTest::newRow("link-to-dev-null") << "link"
+                                      << "not a regular file but a character device";
+}
+
+void TestSettingsStore::nonRegularFileSetAside()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        QVERIFY(mkfifo(name.constData(), 0600) == 0);
+    if (kind == "socket")
+        QVERIFY(bindSocket(path));
+    if (kind == "device") {
+        if (geteuid() != 0)
+            QSKIP("needs root to make a device node");
+        QVERIFY(mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+    }
+    if (kind == "link")
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
+    SettingsStore store(path); // returns: nothing was opened for reading
+    QCOMPARE(store.warnings().size(), 1);
+    QVERIFY2(store.warnings().first().contains(reason), qPrintable(store.warnings().first()));
+    const QStringList aside = QDir(dir.path()).entryList({"settings.json.corrupt-*"}, QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(QFileInfo(dir.filePath(aside.first())).isSymLink(), kind == "link");
+    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
+
+    store.setValue("selvar", "disabled", true);
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    QCOMPARE(SettingsStore(path).value("selvar", "disabled", false), QVariant(true));
+}
+
+void TestSettingsStore::unwritableStoreSaysSoEachTime()
+{
+    // As root a read-only filesystem, since root writes in any folder; otherwise one.
+    QTemporaryDir own;
+    QString folder = own.path();
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        QVERIFY2(namespaceError.isEmpty(), qPrintable(namespaceError));
+        QVERIFY2(mount("tmpfs", smallDisk, "tmpfs", 0, "size=16k,mode=0700") == 0, strerror(errno));
+        folder = QString::fromLatin1(smallDisk);
+    }
+    const auto unmount = qScopeGuard([asRoot] {
+        if (asRoot)
+            umount(smallDisk);
+    });
+    const QString path = folder + QStringLiteral("/settings.json");
+    writeTestFile(path, "{ not json");
+    if (asRoot)
+        QVERIFY2(mount("none", smallDisk, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
+                 strerror(errno));
+    else
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([&folder] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be set aside")));
+    SettingsStore store(path);
+    QCOMPARE(store.warnings().size(), 1);
+    for (int i = 1; i <= 3; ++i) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^selvar-dock: cannot save "
+                                                + QRegularExpression::escape(path) + ": "));
+        store.setValue("selvar", "size", i);
+        QCOMPARE(store.warnings().size(), 1 + i);
+        QCOMPARE(store.value("selvar", "size", 0).toInt(), i); // kept in memory
+    }
+    QCOMPARE(readFile(path), "{ not json");
 }
 
 void TestSettingsStore::fullDiskKeepsTheOldFile()
@@ -268,6 +520,9 @@ void TestSettingsStore::fullDiskKeepsTheOldFile()
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], storeManyOption) == 0)
+        return storeMany(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]),
+                         std::atoi(argv[4]));
     const QString namespaceError = geteuid() == 0 ? enterMountNamespace() : QString();
     QCoreApplication app(argc, argv);
     TestSettingsStore test(namespaceError);

@@ -1,0 +1,38 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+
+/// Tries a plugin in a short-lived child process before the host loads it into its own: a
+/// plugin that crashes, exits or hangs while it loads then takes only the child with it.
+///
+/// The child is the host program run with childOption and the plugin's path. It loads the
+/// plugin as the host would (all symbols resolved, the instance made and cast by the dock's
+/// interface), starts it with its items in a panel and a settings file of its own, draws the
+/// panel once, deletes the plugin again and exits as the host does (the library's destructors
+/// run then), saying on the way which step it is in and on its last line whether all worked.
+class PluginProbe
+{
+public:
+    /// The hidden option that makes the host program the child.
+    static constexpr const char *childOption = "--probe-plugin";
+    /// How long the child may take, in milliseconds.
+    static constexpr int timeLimit = 5000;
+
+    /// `program` is the host program to run as the child.
+    explicit PluginProbe(const QString &program);
+
+    /// Why the plugin cannot be loaded, or empty when the child loaded and ran it. A child
+    /// that was killed by a signal, exited on its own or ran out of time gives "refused: ..."
+    /// naming what happened and in which step ("loading it crashed (SIGSEGV)", "starting it",
+    /// "deleting it", "unloading it"); one that refused the plugin itself gives its own reason.
+    QString problem(const QString &fileName) const;
+
+    /// The child's side: loads `fileName`, prints the outcome, and returns the exit status.
+    static int runChild(int argc, char **argv);
+
+private:
+    const QString program;
+};
