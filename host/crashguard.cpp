@@ -25,8 +25,9 @@ constexpr int guardedCount = sizeof(guarded) / sizeof(guarded[0]);
 // Filled before the handlers are set, read only by them.
 char line[4096];
 size_t lineLength = 0;
-struct sigaction former[guardedCount];
 bool armed = false;
+// A stack of the handlers' own: a plugin that smashed the stack still gets its line.
+alignas(16) char handlerStack[64 * 1024];
 
 void writeAll(const char *text, size_t length)
 {
@@ -63,20 +64,16 @@ void CrashGuard::arm(const QString &text)
     lineLength = size_t(bytes.size());
     if (armed)
         return;
+    stack_t stack = {};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    ::sigaltstack(&stack, nullptr);
     for (int i = 0; i < guardedCount; ++i) {
         struct sigaction action = {};
         action.sa_handler = handle;
+        action.sa_flags = SA_ONSTACK;
         sigemptyset(&action.sa_mask);
-        ::sigaction(guarded[i].number, &action, &former[i]);
+        ::sigaction(guarded[i].number, &action, nullptr);
     }
     armed = true;
-}
-
-void CrashGuard::disarm()
-{
-    if (!armed)
-        return;
-    for (int i = 0; i < guardedCount; ++i)
-        ::sigaction(guarded[i].number, &former[i], nullptr);
-    armed = false;
 }

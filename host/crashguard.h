@@ -8,14 +8,13 @@
 /// While armed, turns a crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) into one line on
 /// stderr and exit status 2 instead of a death by the signal.
 ///
-/// The host arms it while it loads, starts and ends a plugin in its own process. The plugin's
-/// trial in a child (PluginProbe) passed those steps already, but damage that makes the code
-/// read memory it does not own behaves by chance, by where things lie in this run.
+/// The host arms it from loading a plugin into its own process to its end, as the docks catch
+/// their own crashes. The plugin's trial in a child (PluginProbe) passed loading and starting
+/// already, but damage that makes the code read memory it does not own behaves by chance, by
+/// where things lie in this run.
 namespace CrashGuard {
 
 /// From now on a crash prints `line` and the signal's name: "<line> (SIGSEGV)".
 void arm(const QString &line);
-/// Crashes end the process by their signal again.
-void disarm();
 
 } // namespace CrashGuard

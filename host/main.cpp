@@ -246,9 +246,10 @@ int main(int argc, char **argv)
         panel.move(screen.right() - panel.width() - 8, screen.center().y() - panel.height() / 2);
         break;
     }
-    // Drawn once while a crash still counts as the start's.
+    // Drawn once while a crash still counts as the start's. Later a crash ends the dock with a
+    // line saying so, as the docks themselves catch their crashes.
     panel.grab();
-    CrashGuard::disarm();
+    CrashGuard::arm(crashed.arg(QStringLiteral("running")));
 
     QString screenshot = parser.value(QStringLiteral("screenshot"));
     std::optional<ItemWatcher> watcher;
