@@ -9,6 +9,7 @@
 // Figures go out as "name value" lines.
 
 #include "allocationcounter.h"
+#include "netdevtext.h"
 #include "temperature.h"
 #include "widget.h"
 
@@ -81,10 +82,7 @@ int main(int argc, char **argv)
     unsigned long long bytes = 1000000;
     auto grow = [&](int i) {
         bytes += i % 2 ? 150000 : 300000;
-        const QByteArray n = QByteArray::number(bytes);
-        write(counters,
-              "Inter-|   Receive\n face |bytes\n  eth0: " + n + " 1 0 0 0 0 0 0 " + n
-                      + " 1 0 0 0 0 0 0\n");
+        write(counters, netDevText({{"eth0", bytes, bytes}}));
     };
     grow(0);
     Widget changing(nullptr, counters);

@@ -25,7 +25,7 @@ unsigned long long kilobytes(unsigned long long byteCount)
 } // namespace
 
 Widget::Widget(QWidget *parent, const QString &netDevPath)
-    : QWidget(parent), ui(new Ui_Widget), netDevPath(QFile::encodeName(netDevPath))
+    : QWidget(parent), ui(new Ui_Widget), counter(QFile::encodeName(netDevPath).constData())
 {
     ui->setupUi(this);
     Init();
@@ -53,7 +53,7 @@ void Widget::Init()
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));
     speedTimer->start(speedIntervalMs);
-    TrafficCounter::read(netDevPath.constData(), sample);
+    counter.read(sample);
     meter.reset(sample);
     sinceSample.start();
     connect(speedTimer, &QTimer::timeout, this, [this] { refreshSpeed(sinceSample.restart()); });
@@ -80,7 +80,7 @@ void Widget::changeIconMultiple(int divisor)
 
 void Widget::refreshSpeed(qint64 elapsedMs)
 {
-    TrafficCounter::read(netDevPath.constData(), sample);
+    counter.read(sample);
     const SpeedMeter::Rates rates = meter.update(sample, elapsedMs);
     // The text follows from the kilobyte count alone: an unchanged count leaves the label,
     // and the tick allocates nothing.

@@ -89,5 +89,5 @@ private:
     unsigned long long shownUpload = ~0ULL;
     unsigned long long shownDownload = ~0ULL;
     QElapsedTimer sinceSample;
-    const QByteArray netDevPath; // encoded once, not on every tick
+    TrafficCounter counter;
 };

@@ -154,8 +154,9 @@ void TestKernelFiles::initTestCase()
 
 void TestKernelFiles::trafficCounter()
 {
+    TrafficCounter counter("/proc/net/dev");
     TrafficCounter::Sample sample;
-    QVERIFY(TrafficCounter::read("/proc/net/dev", sample));
+    QVERIFY(counter.read(sample));
     QCOMPARE(sample.interfaces.size(), std::size_t(2));
     for (const TrafficCounter::Interface &interface : sample.interfaces) {
         QCOMPARE(interface.download, 0ULL);
@@ -164,7 +165,7 @@ void TestKernelFiles::trafficCounter()
 
     QVERIFY(sendFrames(uplink, 30));
     QVERIFY(sendLoopback(20));
-    QVERIFY(TrafficCounter::read("/proc/net/dev", sample));
+    QVERIFY(counter.read(sample));
     QCOMPARE(sample.interfaces.size(), std::size_t(2));
     for (const TrafficCounter::Interface &interface : sample.interfaces) {
         if (interface.nameText() == QLatin1String(uplink))

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "netdevtext.h"
 #include "temperature.h"
 #include "testfile.h"
 #include "widget.h"
@@ -20,23 +21,15 @@ namespace {
 
 QByteArray netDev(unsigned long long download, unsigned long long upload)
 {
-    return "Inter-|   Receive                                                |  Transmit\n"
-           " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets\n"
-           "    lo:    5000      29    0    0    0     0          0         0     5000      29\n"
-           "  eth0: "
-            + QByteArray::number(download) + " 1 0 0 0 0 0 0 " + QByteArray::number(upload)
-            + " 1 0 0 0 0 0 0\n";
+    return netDevText({{"lo", 5000, 5000}, {"eth0", download, upload}});
 }
 
-// /proc/net/dev for these (name, received, transmitted) lines.
+// /proc/net/dev for these (name, received, transmitted) lines, the counters as text.
 QByteArray dev(const QList<QByteArrayList> &interfaces)
 {
-    QByteArray text
-            = "Inter-|   Receive                                                |  Transmit\n"
-              " face |bytes    packets errs drop fifo frame compressed multicast|bytes\n";
+    QByteArray text = netDevHeadings();
     for (const QByteArrayList &i : interfaces)
-        text += i[0].rightJustified(6) + ": " + i[1] + " 1 0 0 0 0 0 0 " + i[2]
-                + " 1 0 0 0 0 0 0\n";
+        text += netDevLine(i[0], i[1], i[2]);
     return text;
 }
 
@@ -379,8 +372,9 @@ void TestWidget::speedTick()
     widget.refreshSpeed(1500);
     QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
 
-    // An unreadable file shows 0 on both; the next readable one is only the new baseline.
-    QVERIFY(QFile::remove(counters.path));
+    // A failed read shows 0 on both; the next good one is only the new baseline. (The file
+    // is emptied, not removed: the counter reads a removed file's text on its descriptor.)
+    counters.write(QByteArray());
     widget.refreshSpeed(1500);
     QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
     QCOMPARE(down->text(), QStringLiteral("0 K/s\t"));
