@@ -5,49 +5,46 @@
 
 #include <dcircleprogress.h>
 
-#include <QFile>
 #include <QResizeEvent>
 #include <QStringBuilder>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
 using Dtk::Widget::DCircleProgress;
 
-namespace {
+Temperature::Temperature(QWidget *parent, const QString &path, bool refreshing)
+    : QWidget(parent), reader(path)
+{
+    Init(refreshing);
+}
 
-// The rich text shown in the circle.
-QString circleText(unsigned int degrees)
+QString Temperature::circleText(unsigned int degrees)
 {
     return QStringLiteral("<font style='font-size:9px;'>") % QString::number(degrees, 10)
             % QStringLiteral("℃");
 }
 
-} // namespace
-
-Temperature::Temperature(QWidget *parent, const QString &path)
-    : QWidget(parent), path(QFile::encodeName(path))
-{
-    Init();
-}
-
-void Temperature::Init()
+void Temperature::Init(bool refreshing)
 {
     InitUi();
     // Screen readers and the dock's accessibility tree find the gauge by these names.
     setAccessibleName(QStringLiteral("temperature"));
     progress->setAccessibleName(QStringLiteral("temperature"));
     progress->setBackgroundColor(QColor(248, 248, 248, 255));
-    reflashTemperature();
     refreshTimer = new QTimer(this);
-    refreshTimer->start(refreshIntervalMs);
+    refreshTimer->setInterval(refreshIntervalMs);
     connect(refreshTimer, &QTimer::timeout, this, [this] { reflashTemperature(); });
+    setRefreshing(refreshing);
+}
+
+void Temperature::setRefreshing(bool on)
+{
+    if (on) {
+        reflashTemperature();
+        refreshTimer->start();
+    } else {
+        refreshTimer->stop();
+    }
 }
 
 void Temperature::InitUi()
@@ -70,7 +67,7 @@ void Temperature::resizeEvent(QResizeEvent *event)
 void Temperature::reflashTemperature()
 {
     // One reading for colour, text and value, so that the three always agree.
-    const unsigned int degrees = getCpuTemperature(path.constData());
+    const unsigned int degrees = reader.read();
     // The circle repaints on every change; most refreshes read what it already shows.
     if (static_cast<int>(degrees) == shown)
         return;
@@ -78,61 +75,4 @@ void Temperature::reflashTemperature()
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
     progress->setText(circleText(degrees));
     progress->setValue(static_cast<int>(degrees));
-}
-
-unsigned int Temperature::getCpuTemperature(const char *path)
-{
-    // Non-blocking: a FIFO in the kernel file's place must never stop the dock.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
-    // sysfs hands over an attribute whole in one read: a few digits and a newline. A text
-    // that fills the buffer is no reading.
-    char text[64];
-    ssize_t got;
-    do {
-        got = ::read(fd, text, sizeof text);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    return got >= 0 && static_cast<std::size_t>(got) < sizeof text ? parse(text, got) : 0;
-}
-
-unsigned int Temperature::parse(const char *text, std::size_t size)
-{
-    if (const void *nul = std::memchr(text, '\0', size))
-        size = static_cast<const char *>(nul) - text;
-    // Beyond ASCII the blanks around the number may be Unicode ones (a no-break space), which
-    // QString's conversion passes over; the kernel never writes such a text, so it takes
-    // that conversion itself.
-    if (std::any_of(text, text + size,
-                    [](char c) { return static_cast<unsigned char>(c) > 127; })) {
-        bool ok = false;
-        const int millidegrees = QString::fromUtf8(text, int(size)).toInt(&ok, 10);
-        return ok && millidegrees >= 0 ? static_cast<unsigned int>(millidegrees) / 1000 : 0;
-    }
-    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const char *pos = text;
-    const char *end = text + size;
-    while (pos < end && isBlank(*pos))
-        ++pos;
-    while (end > pos && isBlank(end[-1]))
-        --end;
-    // The kernel's value is signed; a reading below zero shows as 0.
-    if (pos < end && (*pos == '+' || *pos == '-')) {
-        if (*pos == '-')
-            return 0;
-        ++pos;
-    }
-    if (pos == end)
-        return 0;
-    unsigned long long millidegrees = 0;
-    for (; pos < end; ++pos) {
-        const unsigned digit = static_cast<unsigned char>(*pos - '0');
-        if (digit > 9)
-            return 0;
-        millidegrees = millidegrees * 10 + digit;
-        if (millidegrees > 2147483647) // beyond a signed 32-bit integer
-            return 0;
-    }
-    return static_cast<unsigned int>(millidegrees / 1000);
 }

@@ -177,10 +177,10 @@ void TestKernelFiles::trafficCounter()
 
 void TestKernelFiles::temperature()
 {
-    QCOMPARE(Temperature::getCpuTemperature("/sys/class/thermal/thermal_zone0/temp"), 61u);
+    QCOMPARE(TemperatureReader().read(), 61u);
     QWidget parent;
     Temperature gauge(&parent);
-    QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>61℃"));
+    QCOMPARE(gauge.circle()->text(), Temperature::circleText(61));
     QCOMPARE(gauge.circle()->value(), 61);
 }
 
