@@ -8,11 +8,9 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStringBuilder>
-#include <QTimer>
 
 namespace {
 
@@ -24,11 +22,13 @@ unsigned long long kilobytes(unsigned long long byteCount)
 
 } // namespace
 
-Widget::Widget(QWidget *parent, const QString &netDevPath)
-    : QWidget(parent), ui(new Ui_Widget), counter(QFile::encodeName(netDevPath).constData())
+Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
+    : QWidget(parent),
+      ui(new Ui_Widget),
+      sampler(new SpeedSampler(netDevPath, SpeedSampler::monotonicMs, this))
 {
     ui->setupUi(this);
-    Init();
+    Init(refreshing);
     ui->label_down->setMinimumHeight(18);
     ui->label_up->setMinimumHeight(18);
     // The top layout's size constraint replaces this with its own limits once it is activated.
@@ -40,23 +40,35 @@ Widget::~Widget()
     delete ui;
 }
 
-void Widget::Init()
+void Widget::Init(bool refreshing)
 {
     changeIconMultiple(3);
     setAttribute(Qt::WA_TranslucentBackground);
     const QRect desktop = QApplication::desktop()->geometry();
     move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
 
-    speedTimer = new QTimer(this);
-    temperature = new Temperature(this);
+    temperature = new Temperature(this, Temperature::defaultPath(), refreshing);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));
-    speedTimer->start(speedIntervalMs);
-    counter.read(sample);
-    meter.reset(sample);
-    sinceSample.start();
-    connect(speedTimer, &QTimer::timeout, this, [this] { refreshSpeed(sinceSample.restart()); });
+    connect(sampler, &SpeedSampler::sampled, this, &Widget::showRates);
+    if (refreshing)
+        sampler->start();
+}
+
+void Widget::setRefreshing(bool on)
+{
+    if (on) {
+        sampler->start();
+    } else {
+        sampler->stop();
+    }
+    temperature->setRefreshing(on);
+}
+
+bool Widget::isRefreshing() const
+{
+    return sampler->isActive();
 }
 
 void Widget::setTemperatureStatus(bool visible)
@@ -80,19 +92,22 @@ void Widget::changeIconMultiple(int divisor)
 
 void Widget::refreshSpeed(qint64 elapsedMs)
 {
-    counter.read(sample);
-    const SpeedMeter::Rates rates = meter.update(sample, elapsedMs);
+    sampler->sample(elapsedMs);
+}
+
+void Widget::showRates(unsigned long long upload, unsigned long long download)
+{
     // The text follows from the kilobyte count alone: an unchanged count leaves the label,
     // and the tick allocates nothing.
-    const unsigned long long upload = kilobytes(rates.upload);
-    if (upload != shownUpload) {
-        shownUpload = upload;
-        ui->label_up->setText(getFormatSpeed(rates.upload));
+    const unsigned long long uploadKilobytes = kilobytes(upload);
+    if (uploadKilobytes != shownUpload) {
+        shownUpload = uploadKilobytes;
+        ui->label_up->setText(getFormatSpeed(upload));
     }
-    const unsigned long long download = kilobytes(rates.download);
-    if (download != shownDownload) {
-        shownDownload = download;
-        ui->label_down->setText(getFormatSpeed(rates.download));
+    const unsigned long long downloadKilobytes = kilobytes(download);
+    if (downloadKilobytes != shownDownload) {
+        shownDownload = downloadKilobytes;
+        ui->label_down->setText(getFormatSpeed(download));
     }
 }
 

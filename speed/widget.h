@@ -3,15 +3,13 @@
 
 #pragma once
 
-#include "speedmeter.h"
+#include "speedsampler.h"
 #include "trafficcounter.h"
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
 
-class QTimer;
 class Temperature;
 class Ui_Widget;
 
@@ -22,11 +20,18 @@ class Widget : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int speedIntervalMs = 1500;
+    static constexpr int speedIntervalMs = SpeedSampler::intervalMs;
 
+    /// Reads `netDevPath` and refreshes the rates and the gauge, unless `refreshing` is false.
     explicit Widget(QWidget *parent = nullptr,
-                    const QString &netDevPath = TrafficCounter::defaultPath());
+                    const QString &netDevPath = TrafficCounter::defaultPath(),
+                    bool refreshing = true);
     ~Widget() override;
+
+    /// Starts the rates, from a fresh baseline, and the gauge; or stops both, so that no
+    /// timer runs and no file is read.
+    void setRefreshing(bool on);
+    bool isRefreshing() const;
 
     /// Shows or hides the temperature gauge; it keeps refreshing while hidden.
     void setTemperatureStatus(bool visible);
@@ -63,6 +68,7 @@ public:
     static QSize fittedIconSize(QSize wanted, int height);
 
     Temperature *temperatureGauge() const { return temperature; }
+    SpeedSampler *speedSampler() const { return sampler; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -73,7 +79,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void Init();
+    void Init(bool refreshing);
+    void showRates(unsigned long long upload, unsigned long long download);
     // Fits the rows and the arrows into `height`; see formHeight.
     void fitRows(int height);
 
@@ -81,13 +88,9 @@ private:
     QSize iconSize; // as last computed by changeIconMultiple(), before any fitting
     bool mousePressed = false;
     QPoint pressPos;
-    QTimer *speedTimer = nullptr;
+    SpeedSampler *sampler = nullptr;
     Temperature *temperature = nullptr;
-    SpeedMeter meter;
-    TrafficCounter::Sample sample; // storage the next reading reuses
     // The kilobyte counts the rate labels show; none before the first tick.
     unsigned long long shownUpload = ~0ULL;
     unsigned long long shownDownload = ~0ULL;
-    QElapsedTimer sinceSample;
-    TrafficCounter counter;
 };

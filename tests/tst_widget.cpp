@@ -115,6 +115,7 @@ private slots:
     void accessibleNames();
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
+    void refreshing();
 };
 
 void TestWidget::formatSpeed_data()
@@ -509,6 +510,37 @@ void TestWidget::ratesAcrossSamples()
                         + label(widget, "label_down")->text();
     }
     QCOMPARE(seen, shown);
+}
+
+void TestWidget::refreshing()
+{
+    Fixture counters;
+    counters.write(netDev(1000000, 2000000));
+    Widget widget(nullptr, counters.path, false);
+    auto active = [&] {
+        QList<bool> list;
+        for (const QTimer *timer : widget.findChildren<QTimer *>())
+            list << timer->isActive();
+        return list;
+    };
+    QVERIFY(!widget.isRefreshing());
+    QCOMPARE(active(), (QList<bool> {false, false}));
+    QCOMPARE(widget.temperatureGauge()->circle()->text(), QString()); // nothing read
+
+    widget.setRefreshing(true);
+    QVERIFY(widget.isRefreshing());
+    QCOMPARE(active(), (QList<bool> {true, true}));
+    QCOMPARE(widget.temperatureGauge()->circle()->text().isEmpty(), false);
+
+    // Off, then on again: the rates start from a fresh baseline.
+    widget.setRefreshing(false);
+    QCOMPARE(active(), (QList<bool> {false, false}));
+    counters.write(netDev(9000000000, 9000000000));
+    widget.setRefreshing(true);
+    counters.write(netDev(9000150000, 9000300000));
+    widget.refreshSpeed(1500);
+    QCOMPARE(label(widget, "label_down")->text(), Widget::getFormatSpeed(100000));
+    QCOMPARE(label(widget, "label_up")->text(), Widget::getFormatSpeed(200000));
 }
 
 QTEST_MAIN(TestWidget)
