@@ -32,10 +32,11 @@ Selvar::Selvar(QObject *parent) : QObject(parent) { }
 void Selvar::init(PluginProxyInterface *proxyInter)
 {
     hostProxy = proxyInter;
-    speedWidget = new Widget;
+    const bool enabled = !pluginIsDisable(); // switched off, it reads no file from the start
+    speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
     tipsLabel = new QLabel;
-    if (!pluginIsDisable())
+    if (enabled)
         hostProxy->announceItem(this, pluginName());
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
     applyDisplayMode(dockDisplayMode());
@@ -84,6 +85,7 @@ void Selvar::pluginStateSwitched()
         return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, disabledKey, !wasDisabled);
+    speedWidget->setRefreshing(wasDisabled);
     if (wasDisabled)
         hostProxy->announceItem(this, pluginName());
     else
