@@ -3,6 +3,8 @@
 
 #include "settingsstore.h"
 
+#include "constants.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,8 +18,7 @@
 
 namespace {
 
-// The one setting the dock itself gives a meaning: the plugin is switched off.
-const QString disabledKey = QStringLiteral("disabled");
+using Dock::disabledKey;
 
 QString compactJson(const QJsonValue &value)
 {

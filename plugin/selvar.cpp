@@ -10,9 +10,6 @@
 
 namespace {
 
-const QString disabledKey = QStringLiteral("disabled");
-constexpr int iconDivisor = 3;
-
 // The dock's display mode from the application property "DisplayMode": 0 when it is
 // missing or does not convert.
 Dock::DisplayMode dockDisplayMode()
@@ -56,7 +53,7 @@ bool Selvar::pluginIsDisable()
 {
     if (!hostProxy) // before init(): nothing is stored yet
         return false;
-    return hostProxy->readValue(this, disabledKey, false).toBool();
+    return hostProxy->readValue(this, Dock::disabledKey, false).toBool();
 }
 
 bool Selvar::pluginIsAllowDisable()
@@ -84,7 +81,7 @@ void Selvar::pluginStateSwitched()
     if (!hostProxy)
         return;
     const bool wasDisabled = pluginIsDisable();
-    hostProxy->storeValue(this, disabledKey, !wasDisabled);
+    hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
     speedWidget->setRefreshing(wasDisabled);
     if (wasDisabled)
         hostProxy->announceItem(this, pluginName());
@@ -109,5 +106,5 @@ PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)
 {
     speedWidget->setTemperatureStatus(displayMode != 0);
-    speedWidget->changeIconMultiple(iconDivisor);
+    speedWidget->changeIconMultiple(Widget::iconDivisor);
 }

@@ -42,7 +42,7 @@ Widget::~Widget()
 
 void Widget::Init(bool refreshing)
 {
-    changeIconMultiple(3);
+    changeIconMultiple(iconDivisor);
     setAttribute(Qt::WA_TranslucentBackground);
     const QRect desktop = QApplication::desktop()->geometry();
     move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);

@@ -21,6 +21,8 @@ class Widget : public QWidget
 
 public:
     static constexpr int speedIntervalMs = SpeedSampler::intervalMs;
+    /// The arrows' divisor: each icon a third of the item's height.
+    static constexpr int iconDivisor = 3;
 
     /// Reads `netDevPath` and refreshes the rates and the gauge, unless `refreshing` is false.
     explicit Widget(QWidget *parent = nullptr,

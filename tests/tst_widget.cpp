@@ -264,13 +264,13 @@ void TestWidget::iconSizeByHeight()
     QFETCH(int, height);
     QFETCH(QSize, size);
 
-    QCOMPARE(Widget::iconSizeFor(height, 3), size);
+    QCOMPARE(Widget::iconSizeFor(height, Widget::iconDivisor), size);
     Widget widget;
     widget.layout()->activate(); // lifts the 10-pixel cap set at construction
     widget.setMinimumHeight(0);
     widget.resize(widget.width(), height);
     QCOMPARE(widget.height(), height);
-    widget.changeIconMultiple(3);
+    widget.changeIconMultiple(Widget::iconDivisor);
     QCOMPARE(label(widget, "label")->size(), size);
     QCOMPARE(label(widget, "label_2")->size(), size);
 }
@@ -413,7 +413,7 @@ void TestWidget::fitsCell()
     fill->addWidget(widget);
     widget->setFixedHeight(height);
     widget->setTemperatureStatus(gaugeShown);
-    widget->changeIconMultiple(3);
+    widget->changeIconMultiple(Widget::iconDivisor);
     cell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cell));
     QCoreApplication::sendPostedEvents();
@@ -447,7 +447,7 @@ void TestWidget::fitsCell()
     if (height >= Widget::formHeight) {
         QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
         QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(height));
-        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(height, 3));
+        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(height, Widget::iconDivisor));
         QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
     }
 }
