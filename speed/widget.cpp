@@ -113,17 +113,17 @@ void Widget::showRates(unsigned long long upload, unsigned long long download)
 
 QString Widget::getFormatSpeed(unsigned long long byteCount)
 {
-    // The unit follows the truncated kilobyte count; the number shown is rounded afterwards,
-    // so the M/s branch can show 1024.
-    const unsigned long long k = kilobytes(byteCount);
-    double value = static_cast<double>(k);
+    double value = static_cast<double>(kilobytes(byteCount));
     QLatin1String unit(" K/s");
-    if (k > 1048575) {
-        value = value / 1024 / 1024;
-        unit = QLatin1String(" G/s");
-    } else if (k > 1023) {
+    // The unit is chosen after rounding: a number that would round to 1024 moves up a unit,
+    // so that no label shows 1024 M/s for 1 G/s. Kilobytes are whole already.
+    if (value >= 1024) {
         value /= 1024;
         unit = QLatin1String(" M/s");
+    }
+    if (value >= 1023.5) {
+        value /= 1024;
+        unit = QLatin1String(" G/s");
     }
     // One allocation for the number and one for the whole text.
     return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');

@@ -129,11 +129,14 @@ void TestWidget::formatSpeed_data()
     QTest::newRow("2047") << 2047ULL << "1 K/s";
     QTest::newRow("1048575") << 1048575ULL << "1023 K/s";
     QTest::newRow("1048576") << 1048576ULL << "1 M/s";
+    QTest::newRow("1049599-still-1-M") << 1049599ULL << "1 M/s";
     QTest::newRow("1572863") << 1572863ULL << "1 M/s";
     QTest::newRow("1572864") << 1572864ULL << "2 M/s";
     QTest::newRow("1073216512") << 1073216512ULL << "1023 M/s";
-    QTest::newRow("1073217536") << 1073217536ULL << "1024 M/s";
-    QTest::newRow("1073741823") << 1073741823ULL << "1024 M/s";
+    // The unit is chosen after rounding: what would show as 1024 M/s is 1 G/s.
+    QTest::newRow("1073217535-last-1023-M") << 1073217535ULL << "1023 M/s";
+    QTest::newRow("1073217536") << 1073217536ULL << "1 G/s";
+    QTest::newRow("1073741823") << 1073741823ULL << "1 G/s";
     QTest::newRow("1073741824") << 1073741824ULL << "1 G/s";
     QTest::newRow("1610612735") << 1610612735ULL << "1 G/s";
     QTest::newRow("1610612736") << 1610612736ULL << "2 G/s";
