@@ -8,77 +8,126 @@
 
 namespace {
 
-// Blanks within a line; a newline ends the line and is not one of them.
+// The parser below runs over text whose last byte is a newline. Every loop stops at a
+// newline, which is neither a blank nor a digit, so none of them needs to check for the end.
+
+// Blanks within a line besides the space (tab, carriage return, vertical tab, form feed); a
+// newline ends the line and is not one of them.
+inline bool isOtherBlank(char c)
+{
+    return static_cast<unsigned char>(c - '\t') < 5 && c != '\n';
+}
+
 inline bool isBlank(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r' && c != '\n');
+    return c == ' ' || isOtherBlank(c);
 }
 
 inline bool isDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Reads one unsigned decimal counter after blanks, up to `end`, and moves `pos` past it. It
-// must be followed by a blank or the end. With `value`, a number beyond 64 bits fails; one
-// without, only passed over, may have any length.
-bool readCounter(const char *&pos, const char *end, unsigned long long *value)
+inline const char *skipBlanks(const char *pos)
 {
-    while (pos < end && isBlank(*pos))
+    while (isBlank(*pos))
         ++pos;
-    if (pos == end || !isDigit(*pos))
+    return pos;
+}
+
+// Moves `pos` over blanks to a digit; false when something else comes first. The kernel
+// pads with spaces only: they take the short way.
+inline bool toDigit(const char *&pos)
+{
+    for (;;) {
+        while (*pos == ' ')
+            ++pos;
+        if (isDigit(*pos))
+            return true;
+        if (!isOtherBlank(*pos))
+            return false;
+        ++pos;
+    }
+}
+
+// Reads one unsigned decimal counter after optional blanks and moves `pos` past it. Fails,
+// with `pos` left within the line, on anything else and on a value beyond 64 bits. What
+// follows the digits is the caller's to check.
+inline bool readCounter(const char *&pos, unsigned long long &value)
+{
+    if (!toDigit(pos))
         return false;
     unsigned long long v = 0;
-    bool overflow = false;
-    for (; pos < end && isDigit(*pos); ++pos) {
-        overflow |= __builtin_mul_overflow(v, 10ULL, &v);
-        overflow |= __builtin_add_overflow(v, static_cast<unsigned>(*pos - '0'), &v);
-    }
-    if (pos < end && !isBlank(*pos))
-        return false;
-    if (value) {
-        if (overflow)
+    do {
+        if (__builtin_mul_overflow(v, 10ULL, &v)
+            || __builtin_add_overflow(v, static_cast<unsigned char>(*pos++ - '0'), &v))
             return false;
-        *value = v;
-    }
+    } while (isDigit(*pos));
+    value = v;
     return true;
 }
 
-// Parses the line from `pos` to `end` (its newline left out) and adds it to `sample` unless
-// it is lo's. Lines outside the kernel's layout are passed over.
-void parseLine(const char *pos, const char *end, TrafficCounter::Sample &sample)
+// Passes over one counter that is not used; its value, however large, does not matter.
+inline bool skipCounter(const char *&pos)
+{
+    if (!toDigit(pos))
+        return false;
+    do
+        ++pos;
+    while (isDigit(*pos));
+    return true;
+}
+
+// The nine counters up to the transmitted bytes. Each must be followed by a blank or the
+// line's end; for the first eight the next one's toDigit() sees to that.
+inline bool readCounters(const char *&pos, TrafficCounter::Interface &interface)
+{
+    if (!readCounter(pos, interface.download))
+        return false;
+    for (int i = 0; i < 7; ++i) {
+        if (!skipCounter(pos))
+            return false;
+    }
+    return readCounter(pos, interface.upload)
+            && (*pos == ' ' || *pos == '\n' || isOtherBlank(*pos));
+}
+
+// Parses the line at `pos`, adds it to `sample` unless it is lo's, and returns the start of
+// the next line. Lines outside the kernel's layout are passed over.
+inline const char *parseLine(const char *pos, const char *end, TrafficCounter::Sample &sample)
 {
     using Interface = TrafficCounter::Interface;
-    const char *const colon = static_cast<const char *>(std::memchr(pos, ':', end - pos));
-    if (!colon)
-        return;
-    const char *name = pos;
-    while (name < colon && isBlank(*name))
-        ++name;
-    const char *nameEnd = colon;
-    while (nameEnd > name && isBlank(nameEnd[-1]))
-        --nameEnd;
-    const std::size_t nameSize = nameEnd - name;
-    if (nameSize == 0 || nameSize > Interface::maxNameSize)
-        return;
-    // The nine counters up to the transmitted bytes. The kernel pads the first to a column
-    // after the colon, but a large one fills it and follows the colon directly.
-    Interface interface;
-    const char *counter = colon + 1;
-    if (!readCounter(counter, end, &interface.download))
-        return;
-    for (int i = 0; i < 7; ++i) {
-        if (!readCounter(counter, end, nullptr))
-            return;
+    const char *const name = skipBlanks(pos);
+    const char *colon = name;
+    while (*colon != ':' && *colon != '\n')
+        ++colon;
+    const char *next = colon; // where to look for the line's end
+    if (*colon == ':') {
+        const char *nameEnd = colon;
+        while (nameEnd > name && isBlank(nameEnd[-1]))
+            --nameEnd;
+        const std::size_t nameSize = nameEnd - name;
+        Interface interface;
+        // The kernel pads the first counter to a column after the colon, but a large one
+        // fills it and follows the colon directly, so reading starts right after the colon.
+        next = colon + 1;
+        if (nameSize > 0 && nameSize <= Interface::maxNameSize && readCounters(next, interface)) {
+            sample.valid = true;
+            if (!(nameSize == 2 && name[0] == 'l' && name[1] == 'o')) {
+                std::memset(interface.name, 0, sizeof interface.name);
+                std::memcpy(interface.name, name, nameSize);
+                sample.interfaces.push_back(interface);
+            }
+        }
     }
-    if (!readCounter(counter, end, &interface.upload))
-        return;
-    sample.valid = true;
-    if (nameSize == 2 && name[0] == 'l' && name[1] == 'o')
-        return;
-    std::memset(interface.name, 0, sizeof interface.name);
-    std::memcpy(interface.name, name, nameSize);
-    sample.interfaces.push_back(interface);
+    return static_cast<const char *>(std::memchr(next, '\n', end - next)) + 1;
+}
+
+// Parses lines from `pos` to `end`, which is one past a newline.
+void parseLines(const char *pos, const char *end, TrafficCounter::Sample &sample)
+{
+    while (pos < end)
+        pos = parseLine(pos, end, sample);
 }
 
 } // namespace
@@ -114,13 +163,25 @@ bool TrafficCounter::parse(const char *text, std::size_t size, Sample &sample)
     sample.valid = false;
     const char *pos = text;
     const char *const end = text + size;
-    for (int line = 0; pos < end; ++line) {
-        const char *newline = static_cast<const char *>(std::memchr(pos, '\n', end - pos));
-        const char *const lineEnd = newline ? newline : end;
-        // The first two lines are headings; the kernel ends every line and keeps it short.
-        if (line >= 2 && (newline || lineEnd - pos < 256))
-            parseLine(pos, lineEnd, sample);
-        pos = newline ? newline + 1 : end;
+    // The two heading lines.
+    for (int line = 0; line < 2 && pos < end; ++line) {
+        const void *newline = std::memchr(pos, '\n', end - pos);
+        pos = newline ? static_cast<const char *>(newline) + 1 : end;
+    }
+    if (pos == end)
+        return false;
+
+    // Everything up to the last newline, then a last line without one, given a newline in a
+    // copy; the kernel ends every line, so a longer unfinished one is no interface line.
+    const char *lastNewline = static_cast<const char *>(memrchr(pos, '\n', end - pos));
+    const char *const tail = lastNewline ? lastNewline + 1 : pos;
+    parseLines(pos, tail, sample);
+    if (tail < end && end - tail < 256) {
+        char line[256];
+        const std::size_t lineSize = end - tail;
+        std::memcpy(line, tail, lineSize);
+        line[lineSize] = '\n';
+        parseLines(line, line + lineSize + 1, sample);
     }
     return sample.valid;
 }
