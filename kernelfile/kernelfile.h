@@ -36,6 +36,10 @@ public:
     /// The read loop itself: `fd` from offset 0 into `buffer`, as read() does.
     static long readFromStart(int fd, char *buffer, std::size_t capacity);
 
+    /// A blank of the kernel files' text, as the C locale's isspace(): a space, a tab, a
+    /// newline, a vertical tab, a form feed or a carriage return.
+    static constexpr bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 private:
     const std::string filePath;
     int fd = -1;

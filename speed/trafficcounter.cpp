@@ -15,7 +15,7 @@ namespace {
 // newline ends the line and is not one of them.
 inline bool isOtherBlank(char c)
 {
-    return static_cast<unsigned char>(c - '\t') < 5 && c != '\n';
+    return c != ' ' && c != '\n' && KernelFile::isBlank(c);
 }
 
 inline bool isBlank(char c)

@@ -34,12 +34,11 @@ unsigned int TemperatureReader::parse(const char *text, std::size_t size)
         const int millidegrees = QString::fromUtf8(text, int(size)).toInt(&ok, 10);
         return ok && millidegrees >= 0 ? static_cast<unsigned int>(millidegrees) / 1000 : 0;
     }
-    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char *pos = text;
     const char *end = text + size;
-    while (pos < end && isBlank(*pos))
+    while (pos < end && KernelFile::isBlank(*pos))
         ++pos;
-    while (end > pos && isBlank(end[-1]))
+    while (end > pos && KernelFile::isBlank(end[-1]))
         --end;
     // The kernel's value is signed; a reading below zero shows as 0.
     if (pos < end && (*pos == '+' || *pos == '-')) {
