@@ -3,25 +3,20 @@
 
 #include "temperaturereader.h"
 
+#include <QByteArrayList>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
 
-TemperatureReader::TemperatureReader(const QString &path)
-    : file(QFile::encodeName(path).toStdString())
-{ }
+namespace {
 
-unsigned int TemperatureReader::read()
-{
-    // sysfs hands over an attribute whole: a few digits and a newline. A text that fills the
-    // buffer is no reading.
-    char text[64];
-    const long size = file.read(text, sizeof text);
-    return size >= 0 && static_cast<std::size_t>(size) < sizeof text ? parse(text, size) : 0;
-}
-
-unsigned int TemperatureReader::parse(const char *text, std::size_t size)
+// The reading in `text`, or nothing where parse() gives 0 for want of a number.
+std::optional<unsigned int> reading(const char *text, std::size_t size)
 {
     if (const void *nul = std::memchr(text, '\0', size))
         size = static_cast<const char *>(nul) - text;
@@ -32,7 +27,9 @@ unsigned int TemperatureReader::parse(const char *text, std::size_t size)
                     [](char c) { return static_cast<unsigned char>(c) > 127; })) {
         bool ok = false;
         const int millidegrees = QString::fromUtf8(text, int(size)).toInt(&ok, 10);
-        return ok && millidegrees >= 0 ? static_cast<unsigned int>(millidegrees) / 1000 : 0;
+        if (!ok)
+            return std::nullopt;
+        return millidegrees >= 0 ? static_cast<unsigned int>(millidegrees) / 1000 : 0;
     }
     const char *pos = text;
     const char *end = text + size;
@@ -40,22 +37,162 @@ unsigned int TemperatureReader::parse(const char *text, std::size_t size)
         ++pos;
     while (end > pos && KernelFile::isBlank(end[-1]))
         --end;
-    // The kernel's value is signed; a reading below zero shows as 0.
-    if (pos < end && (*pos == '+' || *pos == '-')) {
-        if (*pos == '-')
-            return 0;
+    const bool negative = pos < end && *pos == '-';
+    if (pos < end && (*pos == '+' || *pos == '-'))
         ++pos;
-    }
     if (pos == end)
-        return 0;
+        return std::nullopt;
     unsigned long long millidegrees = 0;
     for (; pos < end; ++pos) {
         const unsigned digit = static_cast<unsigned char>(*pos - '0');
         if (digit > 9)
-            return 0;
+            return std::nullopt;
         millidegrees = millidegrees * 10 + digit;
         if (millidegrees > 2147483647) // beyond a signed 32-bit integer
-            return 0;
+            return std::nullopt;
     }
-    return static_cast<unsigned int>(millidegrees / 1000);
+    // The kernel's value is signed; a reading below zero shows as 0.
+    return negative ? 0 : static_cast<unsigned int>(millidegrees / 1000);
+}
+
+// The text of a small sysfs attribute, its blanks trimmed; empty when it does not read.
+QByteArray attribute(const QString &path)
+{
+    char text[256];
+    const long size = KernelFile(QFile::encodeName(path).toStdString()).read(text, sizeof text);
+    return size > 0 ? QByteArray(text, int(size)).trimmed() : QByteArray();
+}
+
+// Whether `path` holds a temperature now.
+bool reads(const QString &path)
+{
+    char text[64];
+    const long size = KernelFile(QFile::encodeName(path).toStdString()).read(text, sizeof text);
+    return size >= 0 && static_cast<std::size_t>(size) < sizeof text && reading(text, size);
+}
+
+// The numbers N of the entries `prefix`N`suffix` in `folder`, in order.
+QList<int> numbered(const QString &folder, const QString &prefix, const QString &suffix = {})
+{
+    QList<int> numbers;
+    const QStringList names = QDir(folder).entryList({prefix + QLatin1Char('*') + suffix},
+                                                     QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const int n = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size())
+                              .toInt(&ok, 10);
+        if (ok && n >= 0)
+            numbers << n;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Thermal zone types that name the CPU.
+bool isCpuZone(const QByteArray &type)
+{
+    static const QByteArrayList cpuTypes
+            = {"x86_pkg_temp", "cpu-thermal", "cpu_thermal", "cpu0-thermal",
+               "cpu0_thermal", "soc_thermal", "soc-thermal", "cpu"};
+    return cpuTypes.contains(type);
+}
+
+// The hwmon drivers of CPUs, each with its inputs' labels in the order they are preferred; a
+// driver without labels has one input.
+struct CpuDriver
+{
+    const char *name;
+    QByteArrayList labels;
+};
+
+} // namespace
+
+TemperatureReader::TemperatureReader(const QString &path)
+    : root(QFileInfo(path).isDir() ? path : QString())
+{
+    if (root.isEmpty()) {
+        current = {path, path};
+        file.emplace(QFile::encodeName(path).toStdString());
+    } else {
+        choose();
+    }
+}
+
+unsigned int TemperatureReader::read()
+{
+    // sysfs hands over an attribute whole: a few digits and a newline. A text that fills the
+    // buffer is no reading.
+    char text[64];
+    long size = file->read(text, sizeof text);
+    auto degrees = [&]() -> std::optional<unsigned int> {
+        if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
+            return std::nullopt;
+        return reading(text, size);
+    };
+    std::optional<unsigned int> read = degrees();
+    // A sensor gone (a driver reloaded renumbers hwmon) or failing: choose again.
+    if (!read && !root.isEmpty()) {
+        choose();
+        size = file->read(text, sizeof text);
+        read = degrees();
+    }
+    return read.value_or(0);
+}
+
+void TemperatureReader::choose()
+{
+    current = chooseSensor(root);
+    file.emplace(QFile::encodeName(current.path).toStdString());
+    ++chosen;
+}
+
+TemperatureReader::Sensor TemperatureReader::chooseSensor(const QString &root)
+{
+    const QString thermal = root + QStringLiteral("/class/thermal/");
+    for (int zone : numbered(thermal, QStringLiteral("thermal_zone"))) {
+        const QString folder = thermal + QStringLiteral("thermal_zone%1/").arg(zone);
+        const QByteArray type = attribute(folder + QStringLiteral("type"));
+        const QString temp = folder + QStringLiteral("temp");
+        if (isCpuZone(type) && reads(temp)) {
+            return {temp,
+                    type == "x86_pkg_temp" ? QStringLiteral("CPU package")
+                                           : QString::fromLatin1(type)};
+        }
+    }
+
+    const QString hwmon = root + QStringLiteral("/class/hwmon/");
+    const QList<int> devices = numbered(hwmon, QStringLiteral("hwmon"));
+    static const CpuDriver drivers[] = {{"coretemp", {"Package id 0"}},
+                                        {"k10temp", {"Tdie", "Tctl"}},
+                                        {"zenpower", {"Tdie", "Tctl"}},
+                                        {"cpu_thermal", {}}};
+    for (const CpuDriver &driver : drivers) {
+        for (int device : devices) {
+            const QString folder = hwmon + QStringLiteral("hwmon%1/").arg(device);
+            if (attribute(folder + QStringLiteral("name")) != driver.name)
+                continue;
+            const QString name = QString::fromLatin1(driver.name);
+            if (driver.labels.isEmpty() && reads(folder + QStringLiteral("temp1_input")))
+                return {folder + QStringLiteral("temp1_input"), name};
+            const QList<int> inputs
+                    = numbered(folder, QStringLiteral("temp"), QStringLiteral("_label"));
+            for (const QByteArray &label : driver.labels) {
+                for (int input : inputs) {
+                    const QString temp = folder + QStringLiteral("temp%1_").arg(input);
+                    if (attribute(temp + QStringLiteral("label")) == label
+                        && reads(temp + QStringLiteral("input")))
+                        return {temp + QStringLiteral("input"),
+                                name + QLatin1Char(' ') + QString::fromLatin1(label)};
+                }
+            }
+        }
+    }
+
+    // Zone 0, as ever: where it is the CPU's it is read, and where nothing is, it reads 0.
+    return {thermal + QStringLiteral("thermal_zone0/temp"), QStringLiteral("thermal zone 0")};
+}
+
+unsigned int TemperatureReader::parse(const char *text, std::size_t size)
+{
+    return reading(text, size).value_or(0);
 }

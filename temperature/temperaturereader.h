@@ -9,18 +9,41 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 
 /// Reads the CPU temperature from a kernel file of millidegrees Celsius, through a
-/// descriptor kept open.
+/// descriptor kept open: the CPU's own sensor, chosen in a sysfs tree, or one given file.
 class TemperatureReader
 {
 public:
-    static QString defaultPath() { return QStringLiteral("/sys/class/thermal/thermal_zone0/temp"); }
+    /// A temperature file and the name a user knows it by.
+    struct Sensor
+    {
+        QString path;
+        QString name; ///< such as "CPU package", "k10temp Tctl" or "thermal zone 0"
+    };
 
+    static QString defaultPath() { return QStringLiteral("/sys"); }
+
+    /// Reads `path`: a sysfs tree (a folder, the real /sys by default), in which the CPU's
+    /// own sensor is chosen, and chosen again whenever its file stops reading; or else one
+    /// temperature file.
     explicit TemperatureReader(const QString &path = defaultPath());
 
     /// Whole degrees Celsius; 0 when the file cannot be read, would block or holds no number.
     unsigned int read();
+
+    /// The sensor read.
+    const Sensor &sensor() const { return current; }
+    /// How many times a sensor was chosen: a change means that another may be read.
+    int choices() const { return chosen; }
+
+    /// The CPU's own temperature file in the sysfs tree at `root`, the first that reads of:
+    /// a thermal zone of the type x86_pkg_temp or another that names the CPU (cpu-thermal,
+    /// cpu_thermal, soc_thermal, …), in the zones' order; a hwmon device by its name, never
+    /// its number: coretemp's "Package id 0", k10temp's Tdie else Tctl, zenpower's Tdie else
+    /// Tctl, cpu_thermal's input; and else thermal zone 0, whatever it is.
+    static Sensor chooseSensor(const QString &root);
 
     /// Whole degrees Celsius from the file's text of millidegrees, up to its first NUL byte;
     /// 0 for anything but a non-negative whole number that fits a signed 32-bit integer,
@@ -32,5 +55,10 @@ public:
     }
 
 private:
-    KernelFile file;
+    void choose();
+
+    const QString root; // empty when one file is read
+    Sensor current;
+    std::optional<KernelFile> file;
+    int chosen = 0;
 };
