@@ -68,6 +68,11 @@ void Temperature::reflashTemperature()
 {
     // One reading for colour, text and value, so that the three always agree.
     const unsigned int degrees = reader.read();
+    // The tip names the sensor read, so that a user can tell which one it is.
+    if (reader.choices() != tipChoice) {
+        tipChoice = reader.choices();
+        setToolTip(reader.sensor().name);
+    }
     // The circle repaints on every change; most refreshes read what it already shows.
     if (static_cast<int>(degrees) == shown)
         return;

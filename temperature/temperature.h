@@ -16,8 +16,8 @@ class DCircleProgress;
 }
 } // namespace Dtk
 
-/// The CPU temperature of thermal zone 0 in a circular gauge: green below 75 °C, red from
-/// 75 °C. Reads the kernel file at construction and then every 2000 ms, while refreshing.
+/// The CPU temperature in a circular gauge: green below 75 °C, red from 75 °C; its tip names
+/// the sensor. Reads it at construction and then every 2000 ms, while refreshing.
 class Temperature : public QWidget
 {
     Q_OBJECT
@@ -27,7 +27,8 @@ public:
     static constexpr unsigned int redFrom = 75;
     static constexpr int refreshIntervalMs = 2000;
 
-    /// Reads `path`, at once and every refreshIntervalMs, unless `refreshing` is false.
+    /// Reads the CPU's sensor chosen in the sysfs tree `path`, or the file `path` (see
+    /// TemperatureReader), at once and every refreshIntervalMs, unless `refreshing` is false.
     explicit Temperature(QWidget *parent = nullptr, const QString &path = defaultPath(),
                          bool refreshing = true);
 
@@ -55,5 +56,6 @@ private:
     int circleSide = 0; // the circle's side as built
     QTimer *refreshTimer = nullptr;
     TemperatureReader reader;
+    int tipChoice = -1; // the reader's choice the tip names
     int shown = -1; // the reading on display; none yet
 };

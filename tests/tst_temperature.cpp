@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "sysfstree.h"
 #include "temperature.h"
 #include "testfile.h"
 
@@ -40,6 +41,7 @@ private slots:
     void circleFitsLowGauge_data();
     void circleFitsLowGauge();
     void accessibleNames();
+    void tipNamesTheSensor();
 };
 
 void TestTemperature::gauge_data()
@@ -205,6 +207,23 @@ void TestTemperature::accessibleNames()
     Temperature gauge(&parent, writeFile(dir, "45000\n"));
     QCOMPARE(gauge.accessibleName(), QStringLiteral("temperature"));
     QCOMPARE(gauge.circle()->accessibleName(), QStringLiteral("temperature"));
+}
+
+void TestTemperature::tipNamesTheSensor()
+{
+    QTemporaryDir root;
+    writeTree(root, zone(0, "acpitz", "27800") + hwmon(1, "k10temp", {{"Tctl", "54000"}}));
+    QWidget parent;
+    Temperature gauge(&parent, root.path());
+    QCOMPARE(gauge.toolTip(), QStringLiteral("k10temp Tctl"));
+    QCOMPARE(gauge.circle()->value(), 54);
+
+    // The sensor vanishes (see TestTemperatureReader): the next refresh reads another.
+    writeTestFile(root.filePath(QStringLiteral("class/hwmon/hwmon1/temp1_input")), "");
+    QVERIFY(QDir(root.filePath(QStringLiteral("class/hwmon/hwmon1"))).removeRecursively());
+    gauge.reflashTemperature();
+    QCOMPARE(gauge.toolTip(), QStringLiteral("thermal zone 0"));
+    QCOMPARE(gauge.circle()->value(), 27);
 }
 
 QTEST_MAIN(TestTemperature)
