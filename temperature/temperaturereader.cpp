@@ -110,30 +110,32 @@ struct CpuDriver
 TemperatureReader::TemperatureReader(const QString &path)
     : root(QFileInfo(path).isDir() ? path : QString())
 {
+    // A sensor is chosen at the first read: nothing is read before.
     if (root.isEmpty()) {
         current = {path, path};
         file.emplace(QFile::encodeName(path).toStdString());
-    } else {
-        choose();
     }
 }
 
 unsigned int TemperatureReader::read()
 {
+    const bool fresh = !file;
+    if (fresh)
+        choose();
     // sysfs hands over an attribute whole: a few digits and a newline. A text that fills the
     // buffer is no reading.
     char text[64];
-    long size = file->read(text, sizeof text);
+    long size = 0;
     auto degrees = [&]() -> std::optional<unsigned int> {
+        size = file->read(text, sizeof text);
         if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
             return std::nullopt;
         return reading(text, size);
     };
     std::optional<unsigned int> read = degrees();
-    // A sensor gone (a driver reloaded renumbers hwmon) or failing: choose again.
-    if (!read && !root.isEmpty()) {
+    // A sensor gone (a driver's reload renumbers hwmon) or failing: choose again.
+    if (!read && !fresh && !root.isEmpty()) {
         choose();
-        size = file->read(text, sizeof text);
         read = degrees();
     }
     return read.value_or(0);

@@ -26,14 +26,14 @@ public:
     static QString defaultPath() { return QStringLiteral("/sys"); }
 
     /// Reads `path`: a sysfs tree (a folder, the real /sys by default), in which the CPU's
-    /// own sensor is chosen, and chosen again whenever its file stops reading; or else one
-    /// temperature file.
+    /// own sensor is chosen at the first read, and chosen again whenever its file stops
+    /// reading; or else one temperature file. Nothing is read before read().
     explicit TemperatureReader(const QString &path = defaultPath());
 
     /// Whole degrees Celsius; 0 when the file cannot be read, would block or holds no number.
     unsigned int read();
 
-    /// The sensor read.
+    /// The sensor read; none before the first read of a sysfs tree.
     const Sensor &sensor() const { return current; }
     /// How many times a sensor was chosen: a change means that another may be read.
     int choices() const { return chosen; }

@@ -82,10 +82,13 @@ void TestTemperatureReader::chooses()
     QTemporaryDir root;
     writeTree(root, files);
     TemperatureReader reader(root.path());
+    QCOMPARE(reader.choices(), 0); // nothing read before the first reading
+    QCOMPARE(reader.read(), degrees);
     QCOMPARE(reader.sensor().path, root.filePath(chosen));
     QCOMPARE(reader.sensor().name, name);
+    QCOMPARE(reader.choices(), 1);
     QCOMPARE(reader.read(), degrees);
-    QCOMPARE(reader.choices(), degrees ? 1 : 2); // nothing read: chosen again
+    QCOMPARE(reader.choices(), degrees ? 1 : 2); // a failing sensor: chosen again
 }
 
 void TestTemperatureReader::oneFile()
