@@ -19,14 +19,15 @@ inline bool sameName(const Interface &a, const Interface &b)
     return std::memcmp(a.name, b.name, sizeof a.name) == 0;
 }
 
-// A hash of the zero-padded name's 16 bytes.
-inline std::size_t hashOf(const Interface &interface)
+// The name's slot in a table of 2^bits: a multiplicative hash of its zero-padded 16 bytes,
+// whose top bits depend on every byte (names like veth1234 differ in their last ones).
+inline std::size_t slotOf(const Interface &interface, int bits)
 {
     std::uint64_t low, high;
     std::memcpy(&low, interface.name, 8);
     std::memcpy(&high, interface.name + 8, 8);
-    const std::uint64_t mixed = (low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-    return static_cast<std::size_t>(mixed ^ (mixed >> 32));
+    const std::uint64_t hash = (low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(hash >> (64 - bits));
 }
 
 // A counter's growth; 0 when it fell.
@@ -61,7 +62,6 @@ void SpeedMeter::keep(TrafficCounter::Sample &sample)
 {
     std::swap(previous.interfaces, sample.interfaces);
     previous.valid = sample.valid;
-    indexed = false;
 }
 
 SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
@@ -70,12 +70,21 @@ SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
     if (!previous.valid || !current.valid)
         return sum;
     const std::vector<Interface> &before = previous.interfaces;
+    bool indexed = false;
     std::size_t next = 0;
     for (const Interface &now : current.interfaces) {
-        // The kernel lists interfaces in a stable order, so the match for the next interface is
-        // almost always the one after the last match; only a change of the list looks it up.
-        const Interface *match
-                = next < before.size() && sameName(before[next], now) ? &before[next] : find(now);
+        // The kernel lists interfaces in a stable order, so the match is almost always the
+        // one after the last match; only a change of the list looks it up by name.
+        const Interface *match = nullptr;
+        if (next < before.size() && sameName(before[next], now)) {
+            match = &before[next];
+        } else {
+            if (!indexed) {
+                index();
+                indexed = true;
+            }
+            match = find(now);
+        }
         if (!match)
             continue; // new: counts from its next sample
         sum.download = saturatingAdd(sum.download, grown(now.download, match->download));
@@ -85,28 +94,31 @@ SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
     return sum;
 }
 
-const Interface *SpeedMeter::find(const Interface &interface)
+void SpeedMeter::index()
 {
+    // Open addressing, at most half full.
     const std::vector<Interface> &before = previous.interfaces;
-    if (!indexed) {
-        // Open addressing, at most half full.
-        std::size_t size = 16;
-        while (size < 2 * before.size())
-            size *= 2;
-        if (byName.capacity() > 8 * size) // room grown for far more interfaces goes back
-            std::vector<std::uint32_t>().swap(byName);
-        byName.assign(size, 0);
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            std::size_t slot = hashOf(before[i]) & (size - 1);
-            while (byName[slot] != 0)
-                slot = (slot + 1) & (size - 1);
-            byName[slot] = static_cast<std::uint32_t>(i + 1);
-        }
-        indexed = true;
+    tableBits = 4;
+    while ((std::size_t(1) << tableBits) < 2 * before.size())
+        ++tableBits;
+    const std::size_t size = std::size_t(1) << tableBits;
+    if (byName.capacity() > 8 * size) // room grown for far more interfaces goes back
+        std::vector<std::uint32_t>().swap(byName);
+    byName.assign(size, 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::size_t slot = slotOf(before[i], tableBits);
+        while (byName[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        byName[slot] = static_cast<std::uint32_t>(i + 1);
     }
+}
+
+const Interface *SpeedMeter::find(const Interface &interface) const
+{
     const std::size_t mask = byName.size() - 1;
-    for (std::size_t slot = hashOf(interface) & mask; byName[slot] != 0; slot = (slot + 1) & mask) {
-        const Interface &candidate = before[byName[slot] - 1];
+    for (std::size_t slot = slotOf(interface, tableBits); byName[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const Interface &candidate = previous.interfaces[byName[slot] - 1];
         if (sameName(candidate, interface))
             return &candidate;
     }

@@ -40,11 +40,13 @@ private:
     // both; linear in the number of interfaces, whatever their order.
     Rates growth(const TrafficCounter::Sample &current);
     void keep(TrafficCounter::Sample &sample);
-    const TrafficCounter::Interface *find(const TrafficCounter::Interface &interface);
+    // Indexes the previous sample's interfaces by name; find() looks one up there.
+    void index();
+    const TrafficCounter::Interface *find(const TrafficCounter::Interface &interface) const;
 
     TrafficCounter::Sample previous;
-    // The previous sample's interfaces by name (index + 1, 0 for a free slot), built on the
-    // first interface that is not where the last match leads; kept to spare allocations.
+    // The previous sample's interfaces by name: a hash table of index + 1, 0 for a free slot,
+    // kept from sample to sample to spare allocations.
     std::vector<std::uint32_t> byName;
-    bool indexed = false;
+    int tableBits = 0; // byName holds 2^tableBits slots
 };
