@@ -71,7 +71,8 @@ void Temperature::reflashTemperature()
     // The tip names the sensor read, so that a user can tell which one it is.
     if (reader.choices() != tipChoice) {
         tipChoice = reader.choices();
-        setToolTip(reader.sensor().name);
+        if (toolTip() != reader.sensor().name)
+            setToolTip(reader.sensor().name);
     }
     // The circle repaints on every change; most refreshes read what it already shows.
     if (static_cast<int>(degrees) == shown)

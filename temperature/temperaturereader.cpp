@@ -133,11 +133,13 @@ unsigned int TemperatureReader::read()
         return reading(text, size);
     };
     std::optional<unsigned int> read = degrees();
-    // A sensor gone (a driver's reload renumbers hwmon) or failing: choose again.
-    if (!read && !fresh && !root.isEmpty()) {
+    // A sensor that stopped reading (a driver's reload renumbers hwmon): choose again, until
+    // one reads. Where none ever read, the tree is not searched on every refresh.
+    if (!read && !fresh && hasRead && !root.isEmpty()) {
         choose();
         read = degrees();
     }
+    hasRead = hasRead || read;
     return read.value_or(0);
 }
 

@@ -27,7 +27,8 @@ public:
 
     /// Reads `path`: a sysfs tree (a folder, the real /sys by default), in which the CPU's
     /// own sensor is chosen at the first read, and chosen again whenever its file stops
-    /// reading; or else one temperature file. Nothing is read before read().
+    /// reading after a sensor read; or else one temperature file. Nothing is read before
+    /// read().
     explicit TemperatureReader(const QString &path = defaultPath());
 
     /// Whole degrees Celsius; 0 when the file cannot be read, would block or holds no number.
@@ -61,4 +62,5 @@ private:
     Sensor current;
     std::optional<KernelFile> file;
     int chosen = 0;
+    bool hasRead = false; // whether any sensor gave a reading
 };

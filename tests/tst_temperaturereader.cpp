@@ -88,7 +88,7 @@ void TestTemperatureReader::chooses()
     QCOMPARE(reader.sensor().name, name);
     QCOMPARE(reader.choices(), 1);
     QCOMPARE(reader.read(), degrees);
-    QCOMPARE(reader.choices(), degrees ? 1 : 2); // a failing sensor: chosen again
+    QCOMPARE(reader.choices(), 1); // where none reads, not searched again
 }
 
 void TestTemperatureReader::oneFile()
