@@ -9,6 +9,8 @@
 // Figures go out as "name value" lines.
 
 #include "allocationcounter.h"
+#include "netdevtext.h"
+#include "sysfstree.h"
 #include "temperature.h"
 #include "widget.h"
 
@@ -81,10 +83,7 @@ int main(int argc, char **argv)
     unsigned long long bytes = 1000000;
     auto grow = [&](int i) {
         bytes += i % 2 ? 150000 : 300000;
-        const QByteArray n = QByteArray::number(bytes);
-        write(counters,
-              "Inter-|   Receive\n face |bytes\n  eth0: " + n + " 1 0 0 0 0 0 0 " + n
-                      + " 1 0 0 0 0 0 0\n");
+        write(counters, netDevText({{"eth0", bytes, bytes}}));
     };
     grow(0);
     Widget changing(nullptr, counters);
@@ -93,10 +92,13 @@ int main(int argc, char **argv)
     std::printf("tick_changed_ns %.0f\ntick_changed_allocations %g\n", changed.first,
                 changed.second);
 
-    const QString temp = dir.filePath(QStringLiteral("temp"));
-    write(temp, "46000\n");
+    // The gauge reads the sensor it chose in a sysfs tree, as on an AMD desktop.
+    writeTree(dir,
+              hwmon(0, "nvme", {{"Composite", "38850"}})
+                      + hwmon(1, "k10temp", {{"Tctl", "46000"}, {"Tccd1", "44000"}}));
+    const QString temp = dir.filePath(QStringLiteral("class/hwmon/hwmon1/temp1_input"));
     QWidget parent;
-    Temperature gauge(&parent, temp);
+    Temperature gauge(&parent, dir.path());
     parent.show();
     const auto steady = measure([&] { gauge.reflashTemperature(); }, [](int) {});
     std::printf("gauge_steady_ns %.0f\ngauge_steady_allocations %g\n", steady.first, steady.second);

@@ -4,17 +4,24 @@
 // The sampler against the lean reader, sample by sample.
 //
 //   bench_sampler time PATH           time (median of rounds) and heap allocations per sample
-//   bench_sampler loop ours|lean PATH K   K samples and nothing else, for callgrind or strace
+//   bench_sampler loop ours|kept|lean PATH K   K samples and nothing else, for callgrind or strace
 //   bench_sampler parse N             the parsers alone on the text of N interfaces, ns a byte
+//   bench_sampler reorder N           parse and match of N interfaces in memory, in the same
+//                                     order each sample and in another order each sample
 //
-// "ours" is the whole sample as the item takes it: read, parse, match the interfaces with the
-// previous sample and sum their growth. Figures go out as "name value" lines.
+// "ours" is the whole sample as the item takes it: read on the kept descriptor, parse, match
+// the interfaces with the previous sample and sum their growth. "kept" is the lean reader on
+// a kept descriptor, the floor of any reader that keeps one; "lean" the lean reader that
+// opens, reads and closes the file each time. Figures go out as "name value" lines.
 
 #include "allocationcounter.h"
+#include "kernelfile.h"
 #include "leanreader.h"
 #include "netdevtext.h"
 #include "speedmeter.h"
 #include "trafficcounter.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,21 +41,44 @@ using Clock = std::chrono::steady_clock;
 // Keeps results alive so that nothing measured is optimised away.
 volatile unsigned long long sink;
 
-// What SpeedMeter::update() does but the scaling to one second.
+// What SpeedSampler does on a tick.
 struct Ours
 {
-    const char *path;
-    TrafficCounter::Sample previous;
+    TrafficCounter counter;
+    SpeedMeter meter;
     TrafficCounter::Sample sample;
 
-    explicit Ours(const char *path) : path(path) { TrafficCounter::read(path, previous); }
+    explicit Ours(const char *path) : counter(path)
+    {
+        counter.read(sample);
+        meter.reset(sample);
+    }
     void operator()()
     {
-        TrafficCounter::read(path, sample);
-        const SpeedMeter::Rates growth = SpeedMeter::growth(previous, sample);
-        sink = sink + growth.download + growth.upload;
-        std::swap(previous.interfaces, sample.interfaces); // as SpeedMeter keeps them
-        previous.valid = sample.valid;
+        counter.read(sample);
+        const SpeedMeter::Rates rates = meter.update(sample, 1500);
+        sink = sink + rates.download + rates.upload;
+    }
+};
+
+struct Kept
+{
+    int fd;
+    LeanReader::Totals previous;
+
+    explicit Kept(const char *path) : fd(KernelFile::open(path))
+    {
+        LeanReader::readKept(fd, previous);
+    }
+    ~Kept() { ::close(fd); }
+    Kept(const Kept &) = delete;
+    Kept &operator=(const Kept &) = delete;
+    void operator()()
+    {
+        LeanReader::Totals now;
+        LeanReader::readKept(fd, now);
+        sink = sink + (now.download - previous.download) + (now.upload - previous.upload);
+        previous = now;
     }
 };
 
@@ -109,7 +140,9 @@ double allocationsPer(const std::function<void()> &run)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_sampler time PATH | loop ours|lean PATH K | parse N\n");
+    std::fprintf(
+            stderr,
+            "usage: bench_sampler time PATH | loop ours|kept|lean PATH K | parse N | reorder N\n");
     return 2;
 }
 
@@ -124,15 +157,16 @@ int main(int argc, char **argv)
     if (mode == "time") {
         const char *path = argv[2];
         TrafficCounter::Sample sample;
-        if (!TrafficCounter::read(path, sample)) {
+        if (!TrafficCounter(path).read(sample)) {
             std::fprintf(stderr, "bench_sampler: cannot read %s\n", path);
             return 1;
         }
         Ours ours(path);
+        Kept kept(path);
         Lean lean(path);
-        const std::vector<double> ns = medians({std::ref(ours), std::ref(lean)});
+        const std::vector<double> ns = medians({std::ref(ours), std::ref(kept), std::ref(lean)});
         std::printf("interfaces %zu\n", sample.interfaces.size());
-        std::printf("ours_ns %.0f\nlean_ns %.0f\n", ns[0], ns[1]);
+        std::printf("ours_ns %.0f\nkept_ns %.0f\nlean_ns %.0f\n", ns[0], ns[1], ns[2]);
         std::printf("ours_allocations %g\n", allocationsPer(std::ref(ours)));
         std::printf("lean_allocations %g\n", allocationsPer(std::ref(lean)));
         return 0;
@@ -141,10 +175,15 @@ int main(int argc, char **argv)
     if (mode == "loop" && argc == 5) {
         const char *path = argv[3];
         const long count = std::strtol(argv[4], nullptr, 10);
-        if (std::strcmp(argv[2], "ours") == 0) {
+        const std::string who = argv[2];
+        if (who == "ours") {
             Ours ours(path);
             for (long i = 0; i < count; ++i)
                 ours();
+        } else if (who == "kept") {
+            Kept kept(path);
+            for (long i = 0; i < count; ++i)
+                kept();
         } else {
             Lean lean(path);
             for (long i = 0; i < count; ++i)
@@ -153,13 +192,50 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (mode == "reorder") {
+        // The same interfaces in two samples, growing; the second in the same order or not.
+        const int count = std::atoi(argv[2]);
+        QList<NetDevInterface> before;
+        for (int i = 0; i < count; ++i)
+            before.append({"veth" + QByteArray::number(i), 1000000ULL * i, 2000000ULL * i});
+        QList<NetDevInterface> after = before;
+        for (NetDevInterface &interface : after) {
+            interface.received += 150000;
+            interface.transmitted += 300000;
+        }
+        QList<NetDevInterface> shuffled = after;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+        const QByteArray first = netDevText(before);
+        const QByteArray inOrder = netDevText(after);
+        const QByteArray reordered = netDevText(shuffled);
+        SpeedMeter meter;
+        TrafficCounter::Sample sample;
+        auto take = [&](const QByteArray &text) {
+            TrafficCounter::parse(text.constData(), text.size(), sample);
+            sink = sink + meter.update(sample, 1500).download;
+        };
+        auto same = [&] {
+            take(first);
+            take(inOrder);
+        };
+        auto other = [&] {
+            take(first);
+            take(reordered);
+        };
+        const std::vector<double> ns = medians({same, other});
+        std::printf("in_order_ns %.0f\nreordered_ns %.0f\n", ns[0] / 2, ns[1] / 2);
+        std::printf("reordered_allocations %g\n", allocationsPer(other) / 2);
+        return 0;
+    }
+
     if (mode == "parse") {
-        const std::string text = netDevText(std::atoi(argv[2]));
+        const QByteArray text = netDevText(std::atoi(argv[2]));
         TrafficCounter::Sample sample;
         auto ours = [&] { sink = sink + TrafficCounter::parse(text.data(), text.size(), sample); };
-        auto lean = [&] { sink = sink + LeanReader::parse(text.c_str(), text.size()).download; };
+        auto lean
+                = [&] { sink = sink + LeanReader::parse(text.constData(), text.size()).download; };
         const std::vector<double> ns = medians({ours, lean});
-        std::printf("bytes %zu\n", text.size());
+        std::printf("bytes %lld\n", static_cast<long long>(text.size()));
         std::printf("ours_ns_per_byte %.3f\nlean_ns_per_byte %.3f\n", ns[0] / text.size(),
                     ns[1] / text.size());
         std::printf("ours_parse_allocations %g\n", allocationsPer(ours));

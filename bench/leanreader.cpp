@@ -3,30 +3,28 @@
 
 #include "leanreader.h"
 
-#include <fcntl.h>
+#include "kernelfile.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 bool LeanReader::read(const char *path, Totals &totals)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = KernelFile::open(path);
     if (fd < 0)
         return false;
-    alignas(64) char buffer[bufferSize]; // the kernel copies fastest to a cache line
-    std::size_t size = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer + size, bufferSize - 1 - size);
-        if (got > 0) {
-            size += static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        break;
-    }
+    const bool ok = readKept(fd, totals);
     ::close(fd);
+    return ok;
+}
+
+bool LeanReader::readKept(int fd, Totals &totals)
+{
+    alignas(64) char buffer[bufferSize]; // the kernel copies fastest to a cache line
+    const long size = KernelFile::readFromStart(fd, buffer, bufferSize - 1);
+    if (size < 0)
+        return false;
     buffer[size] = '\0';
     totals = parse(buffer, size);
     return true;

@@ -23,6 +23,9 @@ public:
     /// open, read to the end of the file into a stack buffer, close, parse.
     static bool read(const char *path, Totals &totals);
 
+    /// The same on a descriptor kept open: the floor of any reader that keeps one.
+    static bool readKept(int fd, Totals &totals);
+
     /// Parses `text`, which must end with a NUL byte at text[size].
     static Totals parse(const char *text, std::size_t size);
 };

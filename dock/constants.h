@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 
 namespace Dock {
+
+/// The one setting the dock itself gives a meaning: the plugin is switched off (a bool).
+inline const QString disabledKey = QStringLiteral("disabled");
 
 /// How the dock lays out its items. The host publishes it as the application property
 /// "DisplayMode".

@@ -3,6 +3,9 @@
 
 #include "settingsstore.h"
 
+#include "constants.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,8 +15,7 @@
 
 namespace {
 
-// The one setting the dock itself gives a meaning: the plugin is switched off.
-const QString disabledKey = QStringLiteral("disabled");
+using Dock::disabledKey;
 // Another host saves in milliseconds; one holding the lock longer is stuck.
 constexpr int lockWaitMs = 5000;
 

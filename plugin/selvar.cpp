@@ -10,10 +10,8 @@
 
 namespace {
 
-const QString disabledKey = QStringLiteral("disabled");
 // Where the user dragged the item among the dock's items.
 const QString sortKeyKey = QStringLiteral("sortKey");
-constexpr int iconDivisor = 3;
 
 // An application property a dock publishes, `missing` where it sets none, and 0 where it is
 // set but does not convert. The newest dock's loader sets neither "DisplayMode" nor
@@ -33,10 +31,11 @@ Selvar::Selvar(QObject *parent) : QObject(parent) { }
 void Selvar::init(PluginProxyInterface *proxyInter)
 {
     hostProxy = proxyInter;
-    speedWidget = new Widget;
+    const bool enabled = !pluginIsDisable(); // switched off, it reads no file from the start
+    speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
     tipsLabel = new QLabel;
-    if (!pluginIsDisable())
+    if (enabled)
         hostProxy->announceItem(this, pluginName());
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
     displayMode = dockProperty("DisplayMode", Dock::Full);
@@ -58,7 +57,7 @@ bool Selvar::pluginIsDisable()
 {
     if (!hostProxy) // before init(): nothing is stored yet
         return false;
-    return hostProxy->readValue(this, disabledKey, false).toBool();
+    return hostProxy->readValue(this, Dock::disabledKey, false).toBool();
 }
 
 bool Selvar::pluginIsAllowDisable()
@@ -86,12 +85,12 @@ void Selvar::pluginStateSwitched()
     if (!hostProxy)
         return;
     const bool wasDisabled = pluginIsDisable();
-    hostProxy->storeValue(this, disabledKey, !wasDisabled);
+    hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
+    speedWidget->setRefreshing(wasDisabled);
     if (wasDisabled) {
         // Display-mode changes while off were only noted: the item comes back as the dock
         // is now.
-        if (speedWidget)
-            applyDisplayMode(displayMode);
+        applyDisplayMode(displayMode);
         hostProxy->announceItem(this, pluginName());
     } else
         hostProxy->withdrawItem(this, pluginName());
@@ -139,5 +138,5 @@ PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)
 {
     speedWidget->setTemperatureStatus(displayMode != 0);
-    speedWidget->changeIconMultiple(iconDivisor);
+    speedWidget->changeIconMultiple(Widget::iconDivisor);
 }

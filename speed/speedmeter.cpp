@@ -3,6 +3,7 @@
 
 #include "speedmeter.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -16,6 +17,17 @@ using Interface = TrafficCounter::Interface;
 inline bool sameName(const Interface &a, const Interface &b)
 {
     return std::memcmp(a.name, b.name, sizeof a.name) == 0;
+}
+
+// The name's slot in a table of 2^bits: a multiplicative hash of its zero-padded 16 bytes,
+// whose top bits depend on every byte (names like veth1234 differ in their last ones).
+inline std::size_t slotOf(const Interface &interface, int bits)
+{
+    std::uint64_t low, high;
+    std::memcpy(&low, interface.name, 8);
+    std::memcpy(&high, interface.name + 8, 8);
+    const std::uint64_t hash = (low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::size_t>(hash >> (64 - bits));
 }
 
 // A counter's growth; 0 when it fell.
@@ -39,7 +51,7 @@ void SpeedMeter::reset(TrafficCounter::Sample &sample)
 
 SpeedMeter::Rates SpeedMeter::update(TrafficCounter::Sample &sample, qint64 elapsedMs)
 {
-    Rates rates = growth(previous, sample);
+    Rates rates = growth(sample);
     rates.download = perSecond(rates.download, elapsedMs);
     rates.upload = perSecond(rates.upload, elapsedMs);
     keep(sample);
@@ -48,38 +60,69 @@ SpeedMeter::Rates SpeedMeter::update(TrafficCounter::Sample &sample, qint64 elap
 
 void SpeedMeter::keep(TrafficCounter::Sample &sample)
 {
-    // The file buffer stays with the caller: one buffer, warm in the cache, serves every read.
     std::swap(previous.interfaces, sample.interfaces);
     previous.valid = sample.valid;
 }
 
-SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &previous,
-                                     const TrafficCounter::Sample &current)
+SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
 {
     Rates sum;
     if (!previous.valid || !current.valid)
         return sum;
     const std::vector<Interface> &before = previous.interfaces;
-    const std::size_t count = before.size();
-    if (count == 0)
-        return sum;
-    // The kernel lists interfaces in a stable order, so the match for the next interface is
-    // almost always the one after the last match; only a change of the list searches.
+    bool indexed = false;
     std::size_t next = 0;
     for (const Interface &now : current.interfaces) {
-        std::size_t at = next < count ? next : 0;
-        std::size_t searched = 0;
-        while (searched < count && !sameName(before[at], now)) {
-            at = at + 1 < count ? at + 1 : 0;
-            ++searched;
+        // The kernel lists interfaces in a stable order, so the match is almost always the
+        // one after the last match; only a change of the list looks it up by name.
+        const Interface *match = nullptr;
+        if (next < before.size() && sameName(before[next], now)) {
+            match = &before[next];
+        } else {
+            if (!indexed) {
+                index();
+                indexed = true;
+            }
+            match = find(now);
         }
-        if (searched == count)
+        if (!match)
             continue; // new: counts from its next sample
-        sum.download = saturatingAdd(sum.download, grown(now.download, before[at].download));
-        sum.upload = saturatingAdd(sum.upload, grown(now.upload, before[at].upload));
-        next = at + 1;
+        sum.download = saturatingAdd(sum.download, grown(now.download, match->download));
+        sum.upload = saturatingAdd(sum.upload, grown(now.upload, match->upload));
+        next = static_cast<std::size_t>(match - before.data()) + 1;
     }
     return sum;
+}
+
+void SpeedMeter::index()
+{
+    // Open addressing, at most half full.
+    const std::vector<Interface> &before = previous.interfaces;
+    tableBits = 4;
+    while ((std::size_t(1) << tableBits) < 2 * before.size())
+        ++tableBits;
+    const std::size_t size = std::size_t(1) << tableBits;
+    if (byName.capacity() > 8 * size) // room grown for far more interfaces goes back
+        std::vector<std::uint32_t>().swap(byName);
+    byName.assign(size, 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::size_t slot = slotOf(before[i], tableBits);
+        while (byName[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        byName[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+const Interface *SpeedMeter::find(const Interface &interface) const
+{
+    const std::size_t mask = byName.size() - 1;
+    for (std::size_t slot = slotOf(interface, tableBits); byName[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const Interface &candidate = previous.interfaces[byName[slot] - 1];
+        if (sameName(candidate, interface))
+            return &candidate;
+    }
+    return nullptr;
 }
 
 unsigned long long SpeedMeter::perSecond(unsigned long long bytes, qint64 elapsedMs)

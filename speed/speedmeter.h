@@ -7,6 +7,9 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
+#include <vector>
+
 /// Turns successive samples of the interface counters into per-second rates.
 ///
 /// A rate is the sum, over the interfaces present in both samples, of each one's growth: an
@@ -29,15 +32,21 @@ public:
     /// Takes the next sample, `elapsedMs` after the previous one; trades storage as reset().
     Rates update(TrafficCounter::Sample &sample, qint64 elapsedMs);
 
-    /// The bytes that `current` gained over `previous`, summed over the interfaces in both.
-    static Rates growth(const TrafficCounter::Sample &previous,
-                        const TrafficCounter::Sample &current);
-
     /// `bytes` over `elapsedMs` scaled to one second, saturating at the largest value.
     static unsigned long long perSecond(unsigned long long bytes, qint64 elapsedMs);
 
 private:
+    // The bytes that `current` gained over the previous sample, summed over the interfaces in
+    // both; linear in the number of interfaces, whatever their order.
+    Rates growth(const TrafficCounter::Sample &current);
     void keep(TrafficCounter::Sample &sample);
+    // Indexes the previous sample's interfaces by name; find() looks one up there.
+    void index();
+    const TrafficCounter::Interface *find(const TrafficCounter::Interface &interface) const;
 
     TrafficCounter::Sample previous;
+    // The previous sample's interfaces by name: a hash table of index + 1, 0 for a free slot,
+    // kept from sample to sample to spare allocations.
+    std::vector<std::uint32_t> byName;
+    int tableBits = 0; // byName holds 2^tableBits slots
 };

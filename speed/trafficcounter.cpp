@@ -3,19 +3,10 @@
 
 #include "trafficcounter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace {
-
-// Enough for a machine with about a hundred interfaces; a larger file moves to the heap.
-constexpr std::size_t stackBufferSize = 16 * 1024;
-// A file this large is no /proc/net/dev (a device in its place); reading stops there.
-constexpr std::size_t maxFileSize = 64 * 1024 * 1024;
 
 // The parser below runs over text whose last byte is a newline. Every loop stops at a
 // newline, which is neither a blank nor a digit, so none of them needs to check for the end.
@@ -24,7 +15,7 @@ constexpr std::size_t maxFileSize = 64 * 1024 * 1024;
 // newline ends the line and is not one of them.
 inline bool isOtherBlank(char c)
 {
-    return static_cast<unsigned char>(c - '\t') < 5 && c != '\n';
+    return c != ' ' && c != '\n' && KernelFile::isBlank(c);
 }
 
 inline bool isBlank(char c)
@@ -66,20 +57,12 @@ inline bool readCounter(const char *&pos, unsigned long long &value)
 {
     if (!toDigit(pos))
         return false;
-    const char *const digits = pos;
     unsigned long long v = 0;
     do {
-        v = v * 10 + static_cast<unsigned char>(*pos++ - '0');
+        if (__builtin_mul_overflow(v, 10ULL, &v)
+            || __builtin_add_overflow(v, static_cast<unsigned char>(*pos++ - '0'), &v))
+            return false;
     } while (isDigit(*pos));
-    // Nineteen digits always fit 64 bits; a longer number is read again with checks.
-    if (pos - digits > 19) {
-        v = 0;
-        for (const char *digit = digits; digit < pos; ++digit) {
-            if (__builtin_mul_overflow(v, 10ULL, &v)
-                || __builtin_add_overflow(v, static_cast<unsigned char>(*digit - '0'), &v))
-                return false;
-        }
-    }
     value = v;
     return true;
 }
@@ -109,25 +92,6 @@ inline bool readCounters(const char *&pos, TrafficCounter::Interface &interface)
             && (*pos == ' ' || *pos == '\n' || isOtherBlank(*pos));
 }
 
-// Copies the name into the interface's zero-padded 16 bytes.
-inline void copyName(TrafficCounter::Interface &interface, const char *name, std::size_t size,
-                     const char *end)
-{
-    static_assert(sizeof interface.name == 16, "two 64-bit words");
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // One 16-byte load masked to the name's bytes, where the text reaches that far.
-    if (end - name >= 16) {
-        unsigned __int128 bytes;
-        std::memcpy(&bytes, name, 16);
-        bytes &= (static_cast<unsigned __int128>(1) << (8 * size)) - 1; // size < 16
-        std::memcpy(interface.name, &bytes, 16);
-        return;
-    }
-#endif
-    std::memset(interface.name, 0, sizeof interface.name);
-    std::memcpy(interface.name, name, size);
-}
-
 // Parses the line at `pos`, adds it to `sample` unless it is lo's, and returns the start of
 // the next line. Lines outside the kernel's layout are passed over.
 inline const char *parseLine(const char *pos, const char *end, TrafficCounter::Sample &sample)
@@ -150,7 +114,8 @@ inline const char *parseLine(const char *pos, const char *end, TrafficCounter::S
         if (nameSize > 0 && nameSize <= Interface::maxNameSize && readCounters(next, interface)) {
             sample.valid = true;
             if (!(nameSize == 2 && name[0] == 'l' && name[1] == 'o')) {
-                copyName(interface, name, nameSize, end);
+                std::memset(interface.name, 0, sizeof interface.name);
+                std::memcpy(interface.name, name, nameSize);
                 sample.interfaces.push_back(interface);
             }
         }
@@ -165,77 +130,31 @@ void parseLines(const char *pos, const char *end, TrafficCounter::Sample &sample
         pos = parseLine(pos, end, sample);
 }
 
-constexpr std::size_t cacheLine = 64;
-
-char *aligned(std::vector<char> &storage)
-{
-    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-    return storage.data() + ((cacheLine - address % cacheLine) % cacheLine);
-}
-
-// Reads what is left of the open file into `buffer` from `size` on; false on an error or a
-// read that would block.
-bool readRest(int fd, char *buffer, std::size_t capacity, std::size_t &size, bool &full)
-{
-    full = false;
-    while (size < capacity) {
-        const ssize_t got = ::read(fd, buffer + size, capacity - size);
-        if (got > 0) {
-            size += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            return true;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-    full = true;
-    return true;
-}
-
 } // namespace
 
-bool TrafficCounter::read(const char *path, Sample &sample)
-{
-    sample.interfaces.clear();
-    sample.valid = false;
-    // Non-blocking: a FIFO in the kernel file's place must never stop the dock.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
+TrafficCounter::TrafficCounter(const char *path) : file(path), buffer(usualBufferSize) { }
 
-    // The kernel copies a file fastest into a buffer aligned to a cache line.
-    alignas(cacheLine) char stackBuffer[stackBufferSize];
-    std::vector<char> &large = sample.largeFile;
-    // Once a file outgrew the stack buffer, read straight into the larger one kept for it.
-    char *buffer = large.empty() ? stackBuffer : aligned(large);
-    std::size_t capacity = large.empty() ? stackBufferSize : large.size() - cacheLine;
-    std::size_t size = 0;
-    bool full = false;
-    bool ok = readRest(fd, buffer, capacity, size, full);
-    while (ok && full && capacity < maxFileSize) {
-        // Probe for one more byte before growing: the file may end exactly here.
-        char probe;
-        ssize_t got;
-        do {
-            got = ::read(fd, &probe, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            ok = got == 0;
-            full = false; // it ended exactly at the buffer's end
-            break;
-        }
-        capacity *= 2;
-        std::vector<char> larger(capacity + cacheLine);
-        std::memcpy(aligned(larger), buffer, size);
-        large.swap(larger);
-        buffer = aligned(large);
-        buffer[size++] = probe;
-        ok = readRest(fd, buffer, capacity, size, full);
+bool TrafficCounter::read(Sample &sample)
+{
+    long size = file.read(buffer.data(), buffer.size());
+    // A full buffer: the file may go on, so it is read again, whole, into a larger one.
+    while (size == static_cast<long>(buffer.size()) && buffer.size() < maxFileSize) {
+        buffer.resize(2 * buffer.size());
+        size = file.read(buffer.data(), buffer.size());
     }
-    ::close(fd);
-    if (!ok || full)
+    if (size < 0 || static_cast<std::size_t>(size) == maxFileSize) {
+        sample.interfaces.clear();
+        sample.valid = false;
+        file.close();
         return false;
-    return parse(buffer, size, sample);
+    }
+    if (!parse(buffer.data(), size, sample))
+        file.close(); // perhaps another file now stands at the path
+    // Room grown for a file far larger than the usual is given back once it is small again.
+    if (buffer.size() > usualBufferSize && static_cast<std::size_t>(size) < buffer.size() / 4)
+        std::vector<char>(std::max(usualBufferSize, 2 * static_cast<std::size_t>(size)))
+                .swap(buffer);
+    return sample.valid;
 }
 
 bool TrafficCounter::parse(const char *text, std::size_t size, Sample &sample)

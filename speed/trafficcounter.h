@@ -3,13 +3,16 @@
 
 #pragma once
 
+#include "kernelfile.h"
+
 #include <QLatin1String>
 #include <QString>
 
 #include <cstddef>
 #include <vector>
 
-/// The byte counters of every network interface but the loopback one, from /proc/net/dev.
+/// The byte counters of every network interface but the loopback one, from /proc/net/dev,
+/// read through a descriptor kept open.
 class TrafficCounter
 {
 public:
@@ -31,19 +34,34 @@ public:
     {
         std::vector<Interface> interfaces; ///< in the file's order, without lo
         bool valid = false; ///< false for a file that could not be read or held no interface
-        std::vector<char> largeFile; ///< room for a file beyond the stack buffer
     };
 
     static QString defaultPath() { return QStringLiteral("/proc/net/dev"); }
 
-    /// Reads the file at `path` (in the file system's encoding) to its end and parses it.
-    /// A file that cannot be opened or read, would block, or holds no interface line is a
-    /// failed read. Returns `sample.valid`.
-    static bool read(const char *path, Sample &sample);
+    /// The buffer a file of the usual size fits; a larger one grows it for as long as it lasts.
+    static constexpr std::size_t usualBufferSize = 16 * 1024;
+    /// A file this large is no /proc/net/dev (a device in its place); reading stops there.
+    static constexpr std::size_t maxFileSize = 64 * 1024 * 1024;
+
+    /// Reads the file at `path`, in the file system's encoding.
+    explicit TrafficCounter(const char *path);
+
+    /// Reads the file to its end and parses it. A file that cannot be opened or read, would
+    /// block, or holds no interface line is a failed read, after which the next read opens
+    /// the file again. Returns `sample.valid`.
+    bool read(Sample &sample);
+
+    /// The room kept for the file's text.
+    std::size_t bufferSize() const { return buffer.size(); }
 
     /// Parses the text of /proc/net/dev. The first two lines are headings. An interface line
     /// is "name: counters"; lines without a name, without a colon, with a name longer than
-    /// the kernel allows or whose counters do not parse are skipped. Returns `sample.valid`:
-    /// whether the text held an interface line, lo's included.
+    /// the kernel allows or whose counters do not parse are skipped, and so is a last line
+    /// of 256 bytes or more without a newline. Returns `sample.valid`: whether the text held
+    /// an interface line, lo's included.
     static bool parse(const char *text, std::size_t size, Sample &sample);
+
+private:
+    KernelFile file;
+    std::vector<char> buffer;
 };

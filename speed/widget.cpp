@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStringBuilder>
-#include <QTimer>
 
 namespace {
 
@@ -33,8 +32,10 @@ unsigned long long kilobytes(unsigned long long byteCount)
 
 } // namespace
 
-Widget::Widget(QWidget *parent, const QString &netDevPath)
-    : QWidget(parent), ui(new Ui_Widget), netDevPath(QFile::encodeName(netDevPath))
+Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
+    : QWidget(parent),
+      ui(new Ui_Widget),
+      sampler(new SpeedSampler(netDevPath, SpeedSampler::monotonicMs, this))
 {
     ui->setupUi(this);
     // The item lays its parts out for the size its dock gives it, down to the smallest cell:
@@ -42,7 +43,7 @@ Widget::Widget(QWidget *parent, const QString &netDevPath)
     ui->horizontalLayout_2->setSizeConstraint(QLayout::SetNoConstraint);
     uploadText = ui->label_up->text();
     downloadText = ui->label_down->text();
-    Init();
+    Init(refreshing);
     ui->label_down->setMinimumHeight(18);
     ui->label_up->setMinimumHeight(18);
 }
@@ -52,17 +53,16 @@ Widget::~Widget()
     delete ui;
 }
 
-void Widget::Init()
+void Widget::Init(bool refreshing)
 {
-    changeIconMultiple(3);
+    changeIconMultiple(iconDivisor);
     setAttribute(Qt::WA_TranslucentBackground);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->geometry();
         move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
     }
 
-    speedTimer = new QTimer(this);
-    temperature = new Temperature(this);
+    temperature = new Temperature(this, Temperature::defaultPath(), refreshing);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));
@@ -70,11 +70,24 @@ void Widget::Init()
     ui->label_down->setAccessibleDescription(downloadText);
     ui->label->setAccessibleName(QStringLiteral("upload arrow"));
     ui->label_2->setAccessibleName(QStringLiteral("download arrow"));
-    speedTimer->start(speedIntervalMs);
-    TrafficCounter::read(netDevPath.constData(), sample);
-    meter.reset(sample);
-    sinceSample.start();
-    connect(speedTimer, &QTimer::timeout, this, [this] { refreshSpeed(sinceSample.restart()); });
+    connect(sampler, &SpeedSampler::sampled, this, &Widget::showRates);
+    if (refreshing)
+        sampler->start();
+}
+
+void Widget::setRefreshing(bool on)
+{
+    if (on) {
+        sampler->start();
+    } else {
+        sampler->stop();
+    }
+    temperature->setRefreshing(on);
+}
+
+bool Widget::isRefreshing() const
+{
+    return sampler->isActive();
 }
 
 void Widget::setTemperatureStatus(bool visible)
@@ -92,7 +105,7 @@ void Widget::changeIconMultiple(int divisor)
     const QPixmap upload(QStringLiteral(":/icon/上传"));
     const QPixmap download(QStringLiteral(":/icon/下载"));
     // The form's icon labels scale their pictures to this size.
-    iconDivisor = divisor;
+    this->divisor = divisor;
     iconSize = iconSizeFor(height(), divisor);
     ui->label->setFixedSize(iconSize);
     ui->label_2->setFixedSize(iconSize);
@@ -104,35 +117,38 @@ void Widget::changeIconMultiple(int divisor)
 
 void Widget::refreshSpeed(qint64 elapsedMs)
 {
-    TrafficCounter::read(netDevPath.constData(), sample);
-    const SpeedMeter::Rates rates = meter.update(sample, elapsedMs);
+    sampler->sample(elapsedMs);
+}
+
+void Widget::showRates(unsigned long long upload, unsigned long long download)
+{
     // The text follows from the kilobyte count alone: an unchanged count leaves the label,
     // and the tick allocates nothing.
-    const unsigned long long upload = kilobytes(rates.upload);
-    if (upload != shownUpload) {
-        shownUpload = upload;
-        showRate(ui->label_up, uploadText, getFormatSpeed(rates.upload));
+    const unsigned long long uploadKilobytes = kilobytes(upload);
+    if (uploadKilobytes != shownUpload) {
+        shownUpload = uploadKilobytes;
+        showRate(ui->label_up, uploadText, getFormatSpeed(upload));
     }
-    const unsigned long long download = kilobytes(rates.download);
-    if (download != shownDownload) {
-        shownDownload = download;
-        showRate(ui->label_down, downloadText, getFormatSpeed(rates.download));
+    const unsigned long long downloadKilobytes = kilobytes(download);
+    if (downloadKilobytes != shownDownload) {
+        shownDownload = downloadKilobytes;
+        showRate(ui->label_down, downloadText, getFormatSpeed(download));
     }
 }
 
 QString Widget::getFormatSpeed(unsigned long long byteCount)
 {
-    // The unit follows the truncated kilobyte count; the number shown is rounded afterwards,
-    // so the M/s branch can show 1024.
-    const unsigned long long k = kilobytes(byteCount);
-    double value = static_cast<double>(k);
+    double value = static_cast<double>(kilobytes(byteCount));
     QLatin1String unit(" K/s");
-    if (k > 1048575) {
-        value = value / 1024 / 1024;
-        unit = QLatin1String(" G/s");
-    } else if (k > 1023) {
+    // The unit is chosen after rounding: a number that would round to 1024 moves up a unit,
+    // so that no label shows 1024 M/s for 1 G/s. Kilobytes are whole already.
+    if (value >= 1024) {
         value /= 1024;
         unit = QLatin1String(" M/s");
+    }
+    if (value >= 1023.5) {
+        value /= 1024;
+        unit = QLatin1String(" G/s");
     }
     // One allocation for the number and one for the whole text.
     return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');
@@ -264,13 +280,13 @@ QSize Widget::rowIconSize(int height) const
 {
     // Below the form's height, the form's arrows shrunk to fit.
     if (height >= formHeight)
-        return iconSizeFor(height, iconDivisor);
-    return fittedIconSize(iconSizeFor(formHeight, iconDivisor), height);
+        return iconSizeFor(height, divisor);
+    return fittedIconSize(iconSizeFor(formHeight, divisor), height);
 }
 
 QSize Widget::columnIconSize() const
 {
-    return iconSizeFor(formHeight, iconDivisor);
+    return iconSizeFor(formHeight, divisor);
 }
 
 void Widget::setOrientation(Qt::Orientation orientation)
@@ -362,7 +378,7 @@ void Widget::arrangeSingle(QSize size)
     setRateText(text);
     // Hidden, the arrows keep the size their divisor gives at this height.
     for (QLabel *icon : {ui->label, ui->label_2})
-        icon->setFixedSize(iconSizeFor(size.height(), iconDivisor));
+        icon->setFixedSize(iconSizeFor(size.height(), divisor));
     temperature->setMinimumWidth(0);
     temperature->setMaximumWidth(QWIDGETSIZE_MAX);
     temperature->setFixedHeight(

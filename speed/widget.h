@@ -3,10 +3,9 @@
 
 #pragma once
 
-#include "speedmeter.h"
+#include "speedsampler.h"
 #include "trafficcounter.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPoint>
 #include <QPointer>
@@ -14,7 +13,6 @@
 #include <QWidget>
 
 class QLabel;
-class QTimer;
 class Temperature;
 class Ui_Widget;
 
@@ -25,11 +23,20 @@ class Widget : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int speedIntervalMs = 1500;
+    static constexpr int speedIntervalMs = SpeedSampler::intervalMs;
+    /// The arrows' divisor: each icon a third of the item's height.
+    static constexpr int iconDivisor = 3;
 
+    /// Reads `netDevPath` and refreshes the rates and the gauge, unless `refreshing` is false.
     explicit Widget(QWidget *parent = nullptr,
-                    const QString &netDevPath = TrafficCounter::defaultPath());
+                    const QString &netDevPath = TrafficCounter::defaultPath(),
+                    bool refreshing = true);
     ~Widget() override;
+
+    /// Starts the rates, from a fresh baseline, and the gauge; or stops both, so that no
+    /// timer runs and no file is read.
+    void setRefreshing(bool on);
+    bool isRefreshing() const;
 
     /// Shows or hides the temperature gauge; it keeps refreshing while hidden.
     void setTemperatureStatus(bool visible);
@@ -66,6 +73,7 @@ public:
     static QSize fittedIconSize(QSize wanted, int height);
 
     Temperature *temperatureGauge() const { return temperature; }
+    SpeedSampler *speedSampler() const { return sampler; }
 
     /// How the item lays out its parts for the size it is given.
     enum class Arrangement {
@@ -122,7 +130,8 @@ private:
     // fits `room`, on one line if it can.
     RateText fittedRateText(QSize room) const;
 
-    void Init();
+    void Init(bool refreshing);
+    void showRates(unsigned long long upload, unsigned long long download);
     // The height a row's hint has (and the width a column's) inside the current parent.
     int hintExtent() const;
     int rowWidth(int height, RateShape shape = RateShape::Row) const;
@@ -143,7 +152,7 @@ private:
     Qt::Orientation dockOrientation = Qt::Horizontal;
     Arrangement arranged = Arrangement::Row;
     bool gaugeWanted = true; // the display mode's choice; a Single box may override it
-    int iconDivisor = 3;
+    int divisor = iconDivisor; // as last given to changeIconMultiple()
     RateShape rateShape = RateShape::Row;
     // The rate texts as formatted, before a column breaks them into two lines.
     QString uploadText;
@@ -154,13 +163,9 @@ private:
     QSize iconSize; // as last computed by changeIconMultiple(), before any fitting
     bool mousePressed = false;
     QPoint pressPos;
-    QTimer *speedTimer = nullptr;
+    SpeedSampler *sampler = nullptr;
     Temperature *temperature = nullptr;
-    SpeedMeter meter;
-    TrafficCounter::Sample sample; // storage the next reading reuses
     // The kilobyte counts the rate labels show; none before the first tick.
     unsigned long long shownUpload = ~0ULL;
     unsigned long long shownDownload = ~0ULL;
-    QElapsedTimer sinceSample;
-    const QByteArray netDevPath; // encoded once, not on every tick
 };

@@ -3,11 +3,10 @@
 
 #pragma once
 
-#include <QByteArray>
+#include "temperaturereader.h"
+
 #include <QString>
 #include <QWidget>
-
-#include <cstddef>
 
 class QTimer;
 
@@ -17,38 +16,37 @@ class DCircleProgress;
 }
 } // namespace Dtk
 
-/// The CPU temperature of thermal zone 0 in a circular gauge: green below 75 °C, red from
-/// 75 °C. Reads the kernel file at construction and then every 2000 ms.
+/// The CPU temperature in a circular gauge: green below 75 °C, red from 75 °C; its tip names
+/// the sensor. Reads it at construction and then every 2000 ms, while refreshing.
 class Temperature : public QWidget
 {
     Q_OBJECT
 
 public:
-    static QString defaultPath() { return QStringLiteral("/sys/class/thermal/thermal_zone0/temp"); }
+    static QString defaultPath() { return TemperatureReader::defaultPath(); }
     static constexpr unsigned int redFrom = 75;
     static constexpr int refreshIntervalMs = 2000;
 
-    explicit Temperature(QWidget *parent = nullptr, const QString &path = defaultPath());
-
-    /// Whole degrees Celsius read from `path` (in the file system's encoding); 0 when it
-    /// cannot be read, would block or holds no number.
-    static unsigned int getCpuTemperature(const char *path);
-
-    /// Whole degrees Celsius from the file's text of millidegrees, up to its first NUL byte;
-    /// 0 for anything but a non-negative whole number that fits a signed 32-bit integer,
-    /// with ASCII or Unicode blanks around it.
-    static unsigned int parse(const char *text, std::size_t size);
-    static unsigned int parse(const QByteArray &text)
-    {
-        return parse(text.constData(), text.size());
-    }
+    /// Reads the CPU's sensor chosen in the sysfs tree `path`, or the file `path` (see
+    /// TemperatureReader), at once and every refreshIntervalMs, unless `refreshing` is false.
+    explicit Temperature(QWidget *parent = nullptr, const QString &path = defaultPath(),
+                         bool refreshing = true);
 
     /// Reads the temperature and shows it; a reading equal to the one shown changes nothing.
     void reflashTemperature();
 
+    /// Refreshes at once and then every refreshIntervalMs; or stops, reading nothing more.
+    void setRefreshing(bool on);
+
+    /// The rich text a circle of `side` pixels shows for `degrees`: 9-pixel text from
+    /// largeTextFrom up, the smallest legible text below, and the number alone where the unit
+    /// would not fit.
+    static QString circleText(unsigned int degrees, int side = largeTextFrom);
+
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
     /// The circle's side as built: the largest it gets.
     int naturalSide() const { return circleSide; }
+    static constexpr int largeTextFrom = 24;
     /// Below this side the circle shows the number alone, in the smallest legible text.
     static constexpr int compactBelow = 20;
 
@@ -58,12 +56,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void Init();
+    void Init(bool refreshing);
     void InitUi();
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built
     QTimer *refreshTimer = nullptr;
-    const QByteArray path; // encoded once, not on every refresh
+    TemperatureReader reader;
+    int tipChoice = -1; // the reader's choice the tip names
     int shown = -1; // the reading on display; none yet
 };

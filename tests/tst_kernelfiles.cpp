@@ -3,7 +3,8 @@
 
 // Reads the real kernel paths, /proc/net/dev and /sys/class/thermal/thermal_zone0/temp,
 // inside a network and a mount namespace of the test's own: a veth pair carries a known
-// number of bytes, and a tmpfs over /sys/class/thermal holds a known temperature.
+// number of bytes, and a tmpfs over /sys/class/thermal holds a known temperature (and an
+// empty one over /sys/class/hwmon, where there is one, leaves the gauge no other sensor).
 // Needs root; skips otherwise.
 
 #include "temperature.h"
@@ -66,6 +67,11 @@ QString enterNamespaces()
     if (mkdir("/sys/class/thermal/thermal_zone0", 0755) != 0
         || !writeText("/sys/class/thermal/thermal_zone0/temp", "61500\n"))
         return failure("writing the thermal zone");
+    // No hwmon device either, so that the gauge's choice falls back to zone 0.
+    struct stat hwmon;
+    if (stat("/sys/class/hwmon", &hwmon) == 0
+        && mount("tmpfs", "/sys/class/hwmon", "tmpfs", 0, "size=64k") != 0)
+        return failure("tmpfs over /sys/class/hwmon");
 
     // No IPv6 neighbour discovery: the only traffic is what the test sends.
     writeText("/proc/sys/net/ipv6/conf/default/disable_ipv6", "1");
@@ -154,8 +160,9 @@ void TestKernelFiles::initTestCase()
 
 void TestKernelFiles::trafficCounter()
 {
+    TrafficCounter counter("/proc/net/dev");
     TrafficCounter::Sample sample;
-    QVERIFY(TrafficCounter::read("/proc/net/dev", sample));
+    QVERIFY(counter.read(sample));
     QCOMPARE(sample.interfaces.size(), std::size_t(2));
     for (const TrafficCounter::Interface &interface : sample.interfaces) {
         QCOMPARE(interface.download, 0ULL);
@@ -164,7 +171,7 @@ void TestKernelFiles::trafficCounter()
 
     QVERIFY(sendFrames(uplink, 30));
     QVERIFY(sendLoopback(20));
-    QVERIFY(TrafficCounter::read("/proc/net/dev", sample));
+    QVERIFY(counter.read(sample));
     QCOMPARE(sample.interfaces.size(), std::size_t(2));
     for (const TrafficCounter::Interface &interface : sample.interfaces) {
         if (interface.nameText() == QLatin1String(uplink))
@@ -176,10 +183,10 @@ void TestKernelFiles::trafficCounter()
 
 void TestKernelFiles::temperature()
 {
-    QCOMPARE(Temperature::getCpuTemperature("/sys/class/thermal/thermal_zone0/temp"), 61u);
+    QCOMPARE(TemperatureReader().read(), 61u);
     QWidget parent;
     Temperature gauge(&parent);
-    QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>61℃"));
+    QCOMPARE(gauge.circle()->text(), Temperature::circleText(61));
     QCOMPARE(gauge.circle()->value(), 61);
 }
 

@@ -125,6 +125,8 @@ private slots:
     void accessibleNames();
     void disabledAnnouncesNothing();
     void switchOffAndOn();
+    void idleWhileOff_data();
+    void idleWhileOff();
     void displayModeWhileOff();
     void switchedOnInCell();
     void sortKey();
@@ -350,6 +352,32 @@ void TestSelvar::switchOffAndOn()
     plugin->pluginStateSwitched();
     QCOMPARE(proxy.calls,
              (QStringList {"read disabled", "store disabled=false", "announce selvar"}));
+}
+
+void TestSelvar::idleWhileOff_data()
+{
+    QTest::addColumn<bool>("storedOff"); // else switched off after init
+    QTest::newRow("stored-off-at-init") << true;
+    QTest::newRow("switched-off") << false;
+}
+
+// Switched off, no timer runs (and so no file is read); switched on, both run again.
+void TestSelvar::idleWhileOff()
+{
+    QFETCH(bool, storedOff);
+    if (storedOff)
+        proxy.values.insert(QStringLiteral("disabled"), true);
+    initPlugin();
+    if (!storedOff)
+        plugin->pluginStateSwitched();
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    const QList<QTimer *> timers = item->findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 2);
+    for (const QTimer *timer : timers)
+        QVERIFY(!timer->isActive());
+    plugin->pluginStateSwitched(); // on
+    for (const QTimer *timer : timers)
+        QVERIFY(timer->isActive());
 }
 
 void TestSelvar::displayModeWhileOff()

@@ -1,43 +1,19 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "netdevsample.h"
+#include "netdevtext.h"
 #include "speedmeter.h"
 
 #include <QTest>
 
-#include <initializer_list>
 #include <limits>
 
 namespace {
 
 constexpr auto max = std::numeric_limits<unsigned long long>::max();
 
-struct Counters
-{
-    const char *name;
-    unsigned long long download;
-    unsigned long long upload;
-};
-
-// The text of /proc/net/dev for these interfaces.
-QByteArray dev(std::initializer_list<Counters> interfaces)
-{
-    QByteArray text = "Inter-|   Receive\n face |bytes\n";
-    for (const Counters &c : interfaces) {
-        text += QByteArray(c.name).rightJustified(6) + ": " + QByteArray::number(c.download)
-                + " 0 0 0 0 0 0 0 " + QByteArray::number(c.upload) + " 0 0 0 0 0 0 0\n";
-    }
-    return text;
-}
-
 const QByteArray unreadable; // an empty text is a failed read
-
-TrafficCounter::Sample sample(const QByteArray &text)
-{
-    TrafficCounter::Sample s;
-    TrafficCounter::parse(text.constData(), text.size(), s);
-    return s;
-}
 
 } // namespace
 
@@ -87,60 +63,69 @@ void TestSpeedMeter::update_data()
     QTest::addColumn<QList<unsigned long long>>("rates"); // first download, upload; second's
 
     using Rates = QList<unsigned long long>;
-    const QByteArray start = dev({{"eth0", 1000000, 2000000}});
+    const QByteArray start = netDevText({{"eth0", 1000000, 2000000}});
     QTest::newRow("equal-totals") << start << start << start << Rates {0, 0, 0, 0};
-    QTest::newRow("steady") << start << dev({{"eth0", 1300000, 2150000}})
-                            << dev({{"eth0", 1600000, 2300000}})
+    QTest::newRow("steady") << start << netDevText({{"eth0", 1300000, 2150000}})
+                            << netDevText({{"eth0", 1600000, 2300000}})
                             << Rates {200000, 100000, 200000, 100000};
     // A fall shows 0 once and becomes the baseline: the next tick counts from the low value.
     QTest::newRow("fall-then-grow")
-            << start << dev({{"eth0", 10, 2150000}}) << dev({{"eth0", 1510, 2300000}})
+            << start << netDevText({{"eth0", 10, 2150000}}) << netDevText({{"eth0", 1510, 2300000}})
             << Rates {0, 100000, 1000, 100000};
     // A failed read shows 0; the next good sample is only a baseline, so no spike.
     QTest::newRow("unreadable-then-readable")
-            << start << unreadable << dev({{"eth0", 900000000, 900000000}}) << Rates {0, 0, 0, 0};
+            << start << unreadable << netDevText({{"eth0", 900000000, 900000000}})
+            << Rates {0, 0, 0, 0};
     QTest::newRow("unreadable-at-start")
-            << unreadable << dev({{"eth0", 900000000, 900000000}})
-            << dev({{"eth0", 900150000, 900000000}}) << Rates {0, 0, 100000, 0};
+            << unreadable << netDevText({{"eth0", 900000000, 900000000}})
+            << netDevText({{"eth0", 900150000, 900000000}}) << Rates {0, 0, 100000, 0};
 
     // Interfaces that come and go count only while they are in both samples.
     QTest::newRow("interface-appears-counts-from-next-sample")
-            << start << dev({{"eth0", 1150000, 2000000}, {"wg0", 5000000000, 7000000000}})
-            << dev({{"eth0", 1300000, 2000000}, {"wg0", 5000150000, 7000300000}})
+            << start << netDevText({{"eth0", 1150000, 2000000}, {"wg0", 5000000000, 7000000000}})
+            << netDevText({{"eth0", 1300000, 2000000}, {"wg0", 5000150000, 7000300000}})
             << Rates {100000, 0, 200000, 200000};
     QTest::newRow("interface-leaves-counts-nothing")
-            << dev({{"eth0", 1000000, 2000000}, {"docker0", 3000000000, 3000000000}})
-            << dev({{"eth0", 1150000, 2150000}}) << dev({{"eth0", 1300000, 2300000}})
+            << netDevText({{"eth0", 1000000, 2000000}, {"docker0", 3000000000, 3000000000}})
+            << netDevText({{"eth0", 1150000, 2150000}}) << netDevText({{"eth0", 1300000, 2300000}})
             << Rates {100000, 100000, 100000, 100000};
     QTest::newRow("idle-interface-missing-then-back")
-            << dev({{"docker0", 3000000000, 3000000000}, {"eth0", 1000000, 2000000}})
-            << dev({{"eth0", 1150000, 2150000}})
-            << dev({{"docker0", 3000000000, 3000000000}, {"eth0", 1300000, 2300000}})
+            << netDevText({{"docker0", 3000000000, 3000000000}, {"eth0", 1000000, 2000000}})
+            << netDevText({{"eth0", 1150000, 2150000}})
+            << netDevText({{"docker0", 3000000000, 3000000000}, {"eth0", 1300000, 2300000}})
             << Rates {100000, 100000, 100000, 100000};
     // A reset of one interface's counter leaves the others' growth in the rate.
     QTest::newRow("one-interface-reset")
-            << dev({{"eth0", 1000000, 2000000}, {"wlan0", 9000000, 9000000}})
-            << dev({{"eth0", 1150000, 2150000}, {"wlan0", 5, 9150000}})
-            << dev({{"eth0", 1300000, 2300000}, {"wlan0", 150005, 9300000}})
+            << netDevText({{"eth0", 1000000, 2000000}, {"wlan0", 9000000, 9000000}})
+            << netDevText({{"eth0", 1150000, 2150000}, {"wlan0", 5, 9150000}})
+            << netDevText({{"eth0", 1300000, 2300000}, {"wlan0", 150005, 9300000}})
             << Rates {100000, 200000, 200000, 200000};
-    QTest::newRow("reordered") << dev({{"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}})
-                               << dev({{"c", 150000, 0}, {"a", 0, 150000}, {"b", 1500, 0}})
-                               << dev({{"b", 1500, 0}, {"c", 150000, 0}})
+    QTest::newRow("reordered") << netDevText({{"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}})
+                               << netDevText({{"c", 150000, 0}, {"a", 0, 150000}, {"b", 1500, 0}})
+                               << netDevText({{"b", 1500, 0}, {"c", 150000, 0}})
                                << Rates {101000, 100000, 0, 0};
+    // Names alike but for their last byte must still match only themselves, whatever the
+    // order they come back in.
+    const QByteArray n0 = "abcdefghijklmn0", n1 = "abcdefghijklmn1", n2 = "abcdefghijklmn2";
+    QTest::newRow("long-shared-prefix-leave-and-return-reordered")
+            << netDevText({{n0, 1000000, 1000000}, {n1, 2000000, 2000000}, {n2, 3000000, 3000000}})
+            << netDevText({{n2, 3150000, 3000000}, {n0, 1300000, 1001500}})
+            << netDevText({{n1, 2000000, 2000000}, {n0, 1450000, 1001500}, {n2, 3300000, 3150000}})
+            << Rates {300000, 1000, 200000, 100000};
     QTest::newRow("renamed-is-new")
-            << start << dev({{"eth1", 1150000, 2150000}}) << dev({{"eth1", 1300000, 2300000}})
-            << Rates {0, 0, 100000, 100000};
+            << start << netDevText({{"eth1", 1150000, 2150000}})
+            << netDevText({{"eth1", 1300000, 2300000}}) << Rates {0, 0, 100000, 100000};
     const unsigned long long half = 1ULL << 63;
     QTest::newRow("near-2^63-one-leaves")
-            << dev({{"eth0", half - 10, half - 10}, {"eth1", half - 20, half - 20}})
-            << dev({{"eth0", half + 149990, half + 149990}})
-            << dev({{"eth0", half + 299990, half + 299990}})
+            << netDevText({{"eth0", half - 10, half - 10}, {"eth1", half - 20, half - 20}})
+            << netDevText({{"eth0", half + 149990, half + 149990}})
+            << netDevText({{"eth0", half + 299990, half + 299990}})
             << Rates {100000, 100000, 100000, 100000};
     // Two growths of 2^63 each overflow 64 bits: the sum stays at the largest value.
-    QTest::newRow("sum-saturates")
-            << dev({{"eth0", 0, 0}, {"eth1", 0, 0}}) << dev({{"eth0", half, 1}, {"eth1", half, 1}})
-            << dev({{"eth0", half, 1}, {"eth1", half, 1}})
-            << Rates {12297829382473034410ULL, 1, 0, 0};
+    QTest::newRow("sum-saturates") << netDevText({{"eth0", 0, 0}, {"eth1", 0, 0}})
+                                   << netDevText({{"eth0", half, 1}, {"eth1", half, 1}})
+                                   << netDevText({{"eth0", half, 1}, {"eth1", half, 1}})
+                                   << Rates {12297829382473034410ULL, 1, 0, 0};
 }
 
 void TestSpeedMeter::update()
@@ -151,11 +136,11 @@ void TestSpeedMeter::update()
     QFETCH(QList<unsigned long long>, rates);
 
     SpeedMeter meter;
-    TrafficCounter::Sample next = sample(baseline);
+    TrafficCounter::Sample next = parsedNetDev(baseline);
     meter.reset(next);
-    next = sample(first);
+    next = parsedNetDev(first);
     const SpeedMeter::Rates firstRates = meter.update(next, 1500);
-    next = sample(second);
+    next = parsedNetDev(second);
     const SpeedMeter::Rates secondRates = meter.update(next, 1500);
     QCOMPARE((QList<unsigned long long> {firstRates.download, firstRates.upload,
                                          secondRates.download, secondRates.upload}),
@@ -165,9 +150,9 @@ void TestSpeedMeter::update()
 void TestSpeedMeter::keepsStorage()
 {
     // The reading storage goes back and forth between the caller and the meter.
-    const QByteArray text = dev({{"eth0", 1, 1}, {"eth1", 2, 2}});
+    const QByteArray text = netDevText({{"eth0", 1, 1}, {"eth1", 2, 2}});
     SpeedMeter meter;
-    TrafficCounter::Sample next = sample(text);
+    TrafficCounter::Sample next = parsedNetDev(text);
     const TrafficCounter::Interface *first = next.interfaces.data();
     meter.reset(next);
     QVERIFY(TrafficCounter::parse(text.constData(), text.size(), next));

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "sysfstree.h"
 #include "temperature.h"
 #include "testfile.h"
 
@@ -40,6 +41,7 @@ private slots:
     void circleFitsLowGauge_data();
     void circleFitsLowGauge();
     void accessibleNames();
+    void tipNamesTheSensor();
 };
 
 void TestTemperature::gauge_data()
@@ -49,8 +51,9 @@ void TestTemperature::gauge_data()
 
     QTest::newRow("45000") << QByteArray("45000\n") << 45u;
     QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45u;
-    QTest::newRow("74999-green") << QByteArray("74999\n") << 74u;
-    QTest::newRow("75000-red") << QByteArray("75000\n") << 75u;
+    const unsigned int red = Temperature::redFrom;
+    QTest::newRow("just-below-red-green") << QByteArray::number(red * 1000 - 1) + '\n' << red - 1;
+    QTest::newRow("red-from") << QByteArray::number(red * 1000) + '\n' << red;
     QTest::newRow("100000") << QByteArray("100000\n") << 100u;
     QTest::newRow("999") << QByteArray("999\n") << 0u;
     QTest::newRow("0") << QByteArray("0\n") << 0u;
@@ -102,11 +105,10 @@ void TestTemperature::gauge()
     Temperature gauge(&parent, writeFile(dir, content));
     const Dtk::Widget::DCircleProgress *circle = gauge.circle();
 
-    QCOMPARE(Temperature::parse(content), degrees);
-    QCOMPARE(circle->text(),
-             QStringLiteral("<font style='font-size:9px;'>") + QString::number(degrees)
-                     + QStringLiteral("℃"));
-    QCOMPARE(circle->chunkColor(), degrees < 75 ? QColor(Qt::green) : QColor(Qt::red));
+    QCOMPARE(TemperatureReader::parse(content), degrees);
+    QCOMPARE(circle->text(), Temperature::circleText(degrees));
+    QCOMPARE(circle->chunkColor(),
+             degrees < Temperature::redFrom ? QColor(Qt::green) : QColor(Qt::red));
     QCOMPARE(circle->value(), static_cast<int>(degrees));
 }
 
@@ -114,11 +116,11 @@ void TestTemperature::missingFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing"));
-    QCOMPARE(Temperature::getCpuTemperature(QFile::encodeName(path).constData()), 0u);
+    QCOMPARE(TemperatureReader(path).read(), 0u);
 
     QWidget parent;
     Temperature gauge(&parent, path);
-    QCOMPARE(gauge.circle()->text(), QStringLiteral("<font style='font-size:9px;'>0℃"));
+    QCOMPARE(gauge.circle()->text(), Temperature::circleText(0));
     QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::green));
     QCOMPARE(gauge.circle()->value(), 0);
 }
@@ -126,12 +128,13 @@ void TestTemperature::missingFile()
 void TestTemperature::fifoDoesNotBlock()
 {
     QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("temp")));
-    QCOMPARE(mkfifo(path.constData(), 0600), 0);
-    QCOMPARE(Temperature::getCpuTemperature(path.constData()), 0u); // no writer
-    const int writer = open(path.constData(), O_RDWR | O_NONBLOCK); // one that sends nothing
+    const QString path = dir.filePath(QStringLiteral("temp"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QCOMPARE(TemperatureReader(path).read(), 0u); // no writer
+    // one that sends nothing
+    const int writer = open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
     QVERIFY(writer >= 0);
-    QCOMPARE(Temperature::getCpuTemperature(path.constData()), 0u);
+    QCOMPARE(TemperatureReader(path).read(), 0u);
     close(writer);
 }
 
@@ -140,11 +143,12 @@ void TestTemperature::fileTooLong()
     // Far more than the kernel's few digits: no reading, whatever it begins with.
     QTemporaryDir dir;
     const QString path = writeFile(dir, "45000" + QByteArray(100, ' ') + "\n");
-    QCOMPARE(Temperature::getCpuTemperature(QFile::encodeName(path).constData()), 0u);
+    QCOMPARE(TemperatureReader(path).read(), 0u);
 }
 
 void TestTemperature::looks()
 {
+    QCOMPARE(Temperature::circleText(46), QStringLiteral("<font style='font-size:9px;'>46℃"));
     QTemporaryDir dir;
     QWidget parent;
     Temperature gauge(&parent, writeFile(dir, "45000\n"));
@@ -218,6 +222,23 @@ void TestTemperature::accessibleNames()
     Temperature gauge(&parent, writeFile(dir, "45000\n"));
     QCOMPARE(gauge.accessibleName(), QStringLiteral("temperature"));
     QCOMPARE(gauge.circle()->accessibleName(), QStringLiteral("temperature"));
+}
+
+void TestTemperature::tipNamesTheSensor()
+{
+    QTemporaryDir root;
+    writeTree(root, zone(0, "acpitz", "27800") + hwmon(1, "k10temp", {{"Tctl", "54000"}}));
+    QWidget parent;
+    Temperature gauge(&parent, root.path());
+    QCOMPARE(gauge.toolTip(), QStringLiteral("k10temp Tctl"));
+    QCOMPARE(gauge.circle()->value(), 54);
+
+    // The sensor vanishes (see TestTemperatureReader): the next refresh reads another.
+    writeTestFile(root.filePath(QStringLiteral("class/hwmon/hwmon1/temp1_input")), "");
+    QVERIFY(QDir(root.filePath(QStringLiteral("class/hwmon/hwmon1"))).removeRecursively());
+    gauge.reflashTemperature();
+    QCOMPARE(gauge.toolTip(), QStringLiteral("thermal zone 0"));
+    QCOMPARE(gauge.circle()->value(), 27);
 }
 
 QTEST_MAIN(TestTemperature)

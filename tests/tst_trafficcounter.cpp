@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "netdevsample.h"
+#include "netdevtext.h"
 #include "testfile.h"
 #include "trafficcounter.h"
 
@@ -13,35 +15,16 @@
 
 namespace {
 
-const QByteArray headings
-        = "Inter-|   Receive                                                |  Transmit\n"
-          " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets "
-          "errs drop fifo colls carrier compressed\n";
-
-// An interface line as the kernel writes it, with the other counters set to small values.
-QByteArray line(const QByteArray &name, const QByteArray &received, const QByteArray &transmitted)
-{
-    return name.rightJustified(6) + ": " + received.rightJustified(7)
-            + "      29    0    0    0"
-              "     0          0         0 "
-            + transmitted.rightJustified(8) + "      29    0    0    0     0       0          0\n";
-}
+const QByteArray headings = netDevHeadings();
 
 // A machine with `count` interfaces besides lo, the headings padded to make `size` bytes.
 QByteArray netDev(int count, int size = 0)
 {
-    QByteArray lines = line("lo", "5000", "5000");
+    QByteArray lines = netDevLine("lo", "5000", "5000");
     for (int i = 0; i < count; ++i)
-        lines += line("veth" + QByteArray::number(i), QByteArray::number(i), "1");
+        lines += netDevLine("veth" + QByteArray::number(i), QByteArray::number(i), "1");
     const int padding = qMax(0, size - int(headings.size() + lines.size()));
     return QByteArray(headings).insert(headings.indexOf('\n'), QByteArray(padding, ' ')) + lines;
-}
-
-TrafficCounter::Sample parsed(const QByteArray &text)
-{
-    TrafficCounter::Sample sample;
-    TrafficCounter::parse(text.constData(), text.size(), sample);
-    return sample;
 }
 
 // The sums over the sample's interfaces.
@@ -90,16 +73,18 @@ void TestTrafficCounter::parse_data()
     QTest::addColumn<unsigned long long>("download");
     QTest::addColumn<unsigned long long>("upload");
 
-    QTest::newRow("lo-excluded") << headings + line("lo", "5000", "5000") << 0ULL << 0ULL;
+    QTest::newRow("lo-excluded") << headings + netDevLine("lo", "5000", "5000") << 0ULL << 0ULL;
     QTest::newRow("lo0-and-LO-counted")
-            << headings + line("lo0", "10", "20") + line("LO", "1", "2") << 11ULL << 22ULL;
-    QTest::newRow("lo-eth0-wlan0") << headings + line("lo", "5000", "5000")
-                    + line("eth0", "98765432", "4321000") + line("wlan0", "1000", "2000")
+            << headings + netDevLine("lo0", "10", "20") + netDevLine("LO", "1", "2") << 11ULL
+            << 22ULL;
+    QTest::newRow("lo-eth0-wlan0") << headings + netDevLine("lo", "5000", "5000")
+                    + netDevLine("eth0", "98765432", "4321000")
+                    + netDevLine("wlan0", "1000", "2000")
                                    << 98766432ULL << 4323000ULL;
     QTest::newRow("long-name-without-padding")
-            << headings + line("enp0s31f6", "7", "8") << 7ULL << 8ULL;
+            << headings + netDevLine("enp0s31f6", "7", "8") << 7ULL << 8ULL;
     QTest::newRow("counter-fills-column-after-blank")
-            << headings + line("eth0", "1234567890", "1") << 1234567890ULL << 1ULL;
+            << headings + netDevLine("eth0", "1234567890", "1") << 1234567890ULL << 1ULL;
     // The kernel pads the first counter to eight places right after the colon: a longer one
     // leaves no blank between them.
     QTest::newRow("counter-right-after-colon") << headings
@@ -107,22 +92,22 @@ void TestTrafficCounter::parse_data()
                       "55   10    0    0    0     0       0          0\n"
                                                << 123456789012ULL << 55ULL;
     QTest::newRow("counters-beyond-32-bits")
-            << headings + line("eth0", "18446744073709551615", "4294967296")
+            << headings + netDevLine("eth0", "18446744073709551615", "4294967296")
             << 18446744073709551615ULL << 4294967296ULL;
-    QTest::newRow("very-long-line") << headings + line("eth0", "11", "22") + "  eth1: "
-                    + QByteArray(300, '1').prepend("9 ") + "\n" + line("eth2", "100", "200")
+    QTest::newRow("very-long-line") << headings + netDevLine("eth0", "11", "22") + "  eth1: "
+                    + QByteArray(300, '1').prepend("9 ") + "\n" + netDevLine("eth2", "100", "200")
                                     << 111ULL << 222ULL;
     QTest::newRow("last-line-without-newline")
-            << headings + line("eth0", "3", "4").chopped(1) << 3ULL << 4ULL;
+            << headings + netDevLine("eth0", "3", "4").chopped(1) << 3ULL << 4ULL;
     QTest::newRow("tab-separated") << headings + "eth0:\t5\t0\t0\t0\t0\t0\t0\t0\t6\t0\n"
                                    << 5ULL << 6ULL;
 
     // Lines the kernel never writes are skipped and leave the others alone.
-    const QByteArray good = line("eth0", "100", "200");
+    const QByteArray good = netDevLine("eth0", "100", "200");
     QTest::newRow("line-without-colon")
             << headings + "  eth1 1 2 3 4 5 6 7 8 9\n" + good << 100ULL << 200ULL;
     QTest::newRow("nothing-before-colon")
-            << headings + line("", "5", "5") + good << 100ULL << 200ULL;
+            << headings + netDevLine("", "5", "5") + good << 100ULL << 200ULL;
     QTest::newRow("counter-not-a-number")
             << headings + "  eth1: 12x 0 0 0 0 0 0 0 9 0\n" + good << 100ULL << 200ULL;
     QTest::newRow("negative-counter")
@@ -130,7 +115,8 @@ void TestTrafficCounter::parse_data()
     QTest::newRow("too-few-counters")
             << headings + "  eth1: 1 2 3 4 5 6 7 8\n" + good << 100ULL << 200ULL;
     QTest::newRow("counter-beyond-64-bits")
-            << headings + line("eth1", "18446744073709551616", "1") + good << 100ULL << 200ULL;
+            << headings + netDevLine("eth1", "18446744073709551616", "1") + good << 100ULL
+            << 200ULL;
     QTest::newRow("headings-not-counted")
             << QByteArray("eth9: 1 0 0 0 0 0 0 0 1 0\neth9: 1 0 0 0 0 0 0 0 1 0\n") + good << 100ULL
             << 200ULL;
@@ -157,7 +143,7 @@ void TestTrafficCounter::failedParse_data()
     QTest::newRow("headings-only") << headings;
     QTest::newRow("headings-without-newline") << headings.chopped(1);
     QTest::newRow("only-broken-lines")
-            << headings + "  eth1 1 2 3 4 5 6 7 8 9\n  eth2: 1 2 3\n" + line("", "5", "5");
+            << headings + "  eth1 1 2 3 4 5 6 7 8 9\n  eth2: 1 2 3\n" + netDevLine("", "5", "5");
     const char binary[] = "\0\xff:\n\0:\n\0\0:\0 1 2 3 4 5 6 7 8 9\n";
     QTest::newRow("binary") << QByteArray(binary, sizeof binary - 1);
 }
@@ -165,7 +151,7 @@ void TestTrafficCounter::failedParse_data()
 void TestTrafficCounter::failedParse()
 {
     QFETCH(QByteArray, text);
-    TrafficCounter::Sample sample = parsed(headings + line("eth0", "1", "2"));
+    TrafficCounter::Sample sample = parsedNetDev(headings + netDevLine("eth0", "1", "2"));
     QVERIFY(!TrafficCounter::parse(text.constData(), text.size(), sample));
     QVERIFY(!sample.valid);
     QVERIFY(sample.interfaces.empty()); // nothing left from the reading before
@@ -179,15 +165,15 @@ void TestTrafficCounter::interfaces_data()
 
     using Counters = QList<unsigned long long>;
     QTest::newRow("in-file-order-without-lo")
-            << headings + line("wlan0", "1000", "2000") + line("lo", "5000", "5000")
-                    + line("eth0", "98765432", "4321000")
+            << headings + netDevLine("wlan0", "1000", "2000") + netDevLine("lo", "5000", "5000")
+                    + netDevLine("eth0", "98765432", "4321000")
             << QStringList {"wlan0", "eth0"} << Counters {1000, 2000, 98765432, 4321000};
     QTest::newRow("only-lo-is-a-reading-without-interfaces")
-            << headings + line("lo", "5000", "5000") << QStringList() << Counters();
-    QTest::newRow("longest-name") << headings + line("abcdefghijklmno", "1", "2")
+            << headings + netDevLine("lo", "5000", "5000") << QStringList() << Counters();
+    QTest::newRow("longest-name") << headings + netDevLine("abcdefghijklmno", "1", "2")
                                   << QStringList {"abcdefghijklmno"} << Counters {1, 2};
     QTest::newRow("name-beyond-kernel-limit-skipped")
-            << headings + line("abcdefghijklmnop", "1", "2") + line("eth0", "3", "4")
+            << headings + netDevLine("abcdefghijklmnop", "1", "2") + netDevLine("eth0", "3", "4")
             << QStringList {"eth0"} << Counters {3, 4};
     QTest::newRow("blanks-around-name") << headings + " \t eth0 \t: 7 0 0 0 0 0 0 0 8\n"
                                         << QStringList {"eth0"} << Counters {7, 8};
@@ -199,7 +185,7 @@ void TestTrafficCounter::interfaces()
     QFETCH(QStringList, names);
     QFETCH(QList<unsigned long long>, counters);
 
-    const TrafficCounter::Sample sample = parsed(text);
+    const TrafficCounter::Sample sample = parsedNetDev(text);
     QVERIFY(sample.valid);
     QCOMPARE(::names(sample), names);
     QList<unsigned long long> read;
@@ -211,7 +197,7 @@ void TestTrafficCounter::interfaces()
 void TestTrafficCounter::reusesStorage()
 {
     const QByteArray text = netDev(50);
-    TrafficCounter::Sample sample = parsed(text);
+    TrafficCounter::Sample sample = parsedNetDev(text);
     const TrafficCounter::Interface *storage = sample.interfaces.data();
     QVERIFY(TrafficCounter::parse(text.constData(), text.size(), sample));
     QCOMPARE(sample.interfaces.data(), storage);
@@ -222,10 +208,10 @@ void TestTrafficCounter::read()
 {
     QTemporaryDir dir;
     const QString path = writeTestFile(dir.filePath(QStringLiteral("dev")),
-                                       headings + line("lo", "5000", "5000")
-                                               + line("eth0", "98765432", "4321000"));
+                                       headings + netDevLine("lo", "5000", "5000")
+                                               + netDevLine("eth0", "98765432", "4321000"));
     TrafficCounter::Sample sample;
-    QVERIFY(TrafficCounter::read(QFile::encodeName(path).constData(), sample));
+    QVERIFY(TrafficCounter(QFile::encodeName(path).constData()).read(sample));
     QCOMPARE(names(sample), QStringList {"eth0"});
     QCOMPARE(sums(sample), qMakePair(98765432ULL, 4321000ULL));
 }
@@ -252,28 +238,31 @@ void TestTrafficCounter::readSizes()
     QTemporaryDir dir;
     const QByteArray path
             = QFile::encodeName(writeTestFile(dir.filePath(QStringLiteral("dev")), text));
+    TrafficCounter counter(path.constData());
     TrafficCounter::Sample sample;
     for (int round = 0; round < 2; ++round) { // the second reads into the grown buffer
-        QVERIFY(TrafficCounter::read(path.constData(), sample));
+        QVERIFY(counter.read(sample));
         QCOMPARE(sample.interfaces.size(), std::size_t(interfaces));
         QCOMPARE(names(sample).last(), QStringLiteral("veth%1").arg(interfaces - 1));
         QCOMPARE(sample.interfaces.back().download, interfaces - 1ULL);
     }
     // A smaller file after a large one.
-    writeTestFile(QFile::decodeName(path), headings + line("eth0", "1", "2"));
-    QVERIFY(TrafficCounter::read(path.constData(), sample));
+    writeTestFile(QFile::decodeName(path), headings + netDevLine("eth0", "1", "2"));
+    QVERIFY(counter.read(sample));
     QCOMPARE(names(sample), QStringList {"eth0"});
+    // and the room grown for the large one is given back
+    QCOMPARE(counter.bufferSize(), TrafficCounter::usualBufferSize);
 }
 
 void TestTrafficCounter::readMissingFile()
 {
     QTemporaryDir dir;
-    TrafficCounter::Sample sample = parsed(headings + line("eth0", "1", "2"));
-    QVERIFY(!TrafficCounter::read(QFile::encodeName(dir.filePath("missing")).constData(), sample));
+    TrafficCounter::Sample sample = parsedNetDev(headings + netDevLine("eth0", "1", "2"));
+    QVERIFY(!TrafficCounter(QFile::encodeName(dir.filePath("missing")).constData()).read(sample));
     QVERIFY(!sample.valid);
     QVERIFY(sample.interfaces.empty());
     // A directory yields no text.
-    QVERIFY(!TrafficCounter::read(QFile::encodeName(dir.path()).constData(), sample));
+    QVERIFY(!TrafficCounter(QFile::encodeName(dir.path()).constData()).read(sample));
     QVERIFY(!sample.valid);
 }
 
@@ -284,12 +273,12 @@ void TestTrafficCounter::readFifoDoesNotBlock()
     QCOMPARE(mkfifo(path.constData(), 0600), 0);
     TrafficCounter::Sample sample;
     // No writer: the read ends at once with nothing.
-    QVERIFY(!TrafficCounter::read(path.constData(), sample));
+    QVERIFY(!TrafficCounter(path.constData()).read(sample));
 
     // A writer that sends nothing: the read would block, so it fails instead.
     const int fd = open(path.constData(), O_RDWR | O_NONBLOCK); // keeps a writer open
     QVERIFY(fd >= 0);
-    QVERIFY(!TrafficCounter::read(path.constData(), sample));
+    QVERIFY(!TrafficCounter(path.constData()).read(sample));
     QVERIFY(!sample.valid);
     close(fd);
 }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "netdevtext.h"
 #include "temperature.h"
 #include "testfile.h"
 #include "widget.h"
@@ -22,23 +23,15 @@ namespace {
 
 QByteArray netDev(unsigned long long download, unsigned long long upload)
 {
-    return "Inter-|   Receive                                                |  Transmit\n"
-           " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets\n"
-           "    lo:    5000      29    0    0    0     0          0         0     5000      29\n"
-           "  eth0: "
-            + QByteArray::number(download) + " 1 0 0 0 0 0 0 " + QByteArray::number(upload)
-            + " 1 0 0 0 0 0 0\n";
+    return netDevText({{"lo", 5000, 5000}, {"eth0", download, upload}});
 }
 
-// /proc/net/dev for these (name, received, transmitted) lines.
+// /proc/net/dev for these (name, received, transmitted) lines, the counters as text.
 QByteArray dev(const QList<QByteArrayList> &interfaces)
 {
-    QByteArray text
-            = "Inter-|   Receive                                                |  Transmit\n"
-              " face |bytes    packets errs drop fifo frame compressed multicast|bytes\n";
+    QByteArray text = netDevHeadings();
     for (const QByteArrayList &i : interfaces)
-        text += i[0].rightJustified(6) + ": " + i[1] + " 1 0 0 0 0 0 0 " + i[2]
-                + " 1 0 0 0 0 0 0\n";
+        text += netDevLine(i[0], i[1], i[2]);
     return text;
 }
 
@@ -126,6 +119,7 @@ private slots:
     void accessibleNames();
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
+    void refreshing();
 };
 
 void TestWidget::formatSpeed_data()
@@ -139,11 +133,14 @@ void TestWidget::formatSpeed_data()
     QTest::newRow("2047") << 2047ULL << "1 K/s";
     QTest::newRow("1048575") << 1048575ULL << "1023 K/s";
     QTest::newRow("1048576") << 1048576ULL << "1 M/s";
+    QTest::newRow("1049599-still-1-M") << 1049599ULL << "1 M/s";
     QTest::newRow("1572863") << 1572863ULL << "1 M/s";
     QTest::newRow("1572864") << 1572864ULL << "2 M/s";
     QTest::newRow("1073216512") << 1073216512ULL << "1023 M/s";
-    QTest::newRow("1073217536") << 1073217536ULL << "1024 M/s";
-    QTest::newRow("1073741823") << 1073741823ULL << "1024 M/s";
+    // The unit is chosen after rounding: what would show as 1024 M/s is 1 G/s.
+    QTest::newRow("1073217535-last-1023-M") << 1073217535ULL << "1023 M/s";
+    QTest::newRow("1073217536") << 1073217536ULL << "1 G/s";
+    QTest::newRow("1073741823") << 1073741823ULL << "1 G/s";
     QTest::newRow("1073741824") << 1073741824ULL << "1 G/s";
     QTest::newRow("1610612735") << 1610612735ULL << "1 G/s";
     QTest::newRow("1610612736") << 1610612736ULL << "2 G/s";
@@ -278,13 +275,13 @@ void TestWidget::iconSizeByHeight()
     QFETCH(int, height);
     QFETCH(QSize, size);
 
-    QCOMPARE(Widget::iconSizeFor(height, 3), size);
+    QCOMPARE(Widget::iconSizeFor(height, Widget::iconDivisor), size);
     Widget widget;
     widget.layout()->activate(); // lifts the 10-pixel cap set at construction
     widget.setMinimumHeight(0);
     widget.resize(widget.width(), height);
     QCOMPARE(widget.height(), height);
-    widget.changeIconMultiple(3);
+    widget.changeIconMultiple(Widget::iconDivisor);
     QCOMPARE(label(widget, "label")->size(), size);
     QCOMPARE(label(widget, "label_2")->size(), size);
 }
@@ -387,8 +384,9 @@ void TestWidget::speedTick()
     widget.refreshSpeed(1500);
     QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
 
-    // An unreadable file shows 0 on both; the next readable one is only the new baseline.
-    QVERIFY(QFile::remove(counters.path));
+    // A failed read shows 0 on both; the next good one is only the new baseline. (The file
+    // is emptied, not removed: the counter reads a removed file's text on its descriptor.)
+    counters.write(QByteArray());
     widget.refreshSpeed(1500);
     QCOMPARE(up->text(), QStringLiteral("0 K/s\t"));
     QCOMPARE(down->text(), QStringLiteral("0 K/s\t"));
@@ -526,7 +524,7 @@ void TestWidget::fitsCell()
     DockCell dock(widget, orientation, thickness);
     widget->setOrientation(orientation);
     widget->setTemperatureStatus(gaugeShown);
-    widget->changeIconMultiple(3);
+    widget->changeIconMultiple(Widget::iconDivisor);
     dock.settle();
     dock.cell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dock.cell));
@@ -559,7 +557,7 @@ void TestWidget::fitsCell()
     if (orientation == Qt::Horizontal && thickness >= Widget::formHeight) {
         QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
         QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(thickness));
-        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(thickness, 3));
+        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(thickness, Widget::iconDivisor));
         QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
     }
 }
@@ -683,6 +681,37 @@ void TestWidget::ratesAcrossSamples()
                         + label(widget, "label_down")->text();
     }
     QCOMPARE(seen, shown);
+}
+
+void TestWidget::refreshing()
+{
+    Fixture counters;
+    counters.write(netDev(1000000, 2000000));
+    Widget widget(nullptr, counters.path, false);
+    auto active = [&] {
+        QList<bool> list;
+        for (const QTimer *timer : widget.findChildren<QTimer *>())
+            list << timer->isActive();
+        return list;
+    };
+    QVERIFY(!widget.isRefreshing());
+    QCOMPARE(active(), (QList<bool> {false, false}));
+    QCOMPARE(widget.temperatureGauge()->circle()->text(), QString()); // nothing read
+
+    widget.setRefreshing(true);
+    QVERIFY(widget.isRefreshing());
+    QCOMPARE(active(), (QList<bool> {true, true}));
+    QCOMPARE(widget.temperatureGauge()->circle()->text().isEmpty(), false);
+
+    // Off, then on again: the rates start from a fresh baseline.
+    widget.setRefreshing(false);
+    QCOMPARE(active(), (QList<bool> {false, false}));
+    counters.write(netDev(9000000000, 9000000000));
+    widget.setRefreshing(true);
+    counters.write(netDev(9000150000, 9000300000));
+    widget.refreshSpeed(1500);
+    QCOMPARE(label(widget, "label_down")->text(), Widget::getFormatSpeed(100000));
+    QCOMPARE(label(widget, "label_up")->text(), Widget::getFormatSpeed(200000));
 }
 
 QTEST_MAIN(TestWidget)

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// libFuzzer target: Temperature::parse against the documented conversion itself, done the
-// slow way: the bytes up to the first NUL, decoded as UTF-8, Unicode blanks around it cut off
-// by QString::trimmed, converted by QString::toInt in base 10 (no number, or one beyond a
+// libFuzzer target: TemperatureReader::parse against the documented conversion itself, done
+// the slow way: the bytes up to the first NUL, decoded as UTF-8, Unicode blanks around it cut
+// off by QString::trimmed, converted by QString::toInt in base 10 (no number, or one beyond a
 // signed 32-bit integer, gives 0), divided by 1000; below zero reads as 0.
 
-#include "temperature.h"
+#include "temperaturereader.h"
 
 #include <QString>
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
     const char *text = reinterpret_cast<const char *>(data);
     const unsigned int expected = referenceParse(text, size);
-    const unsigned int actual = Temperature::parse(text, size);
+    const unsigned int actual = TemperatureReader::parse(text, size);
     if (expected != actual) {
         std::fprintf(stderr, "mismatch: reference %u, parser %u\n", expected, actual);
         std::abort();

@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// The text of /proc/net/dev as the kernel writes it, for the tests and the benchmarks.
+
+#include <QByteArray>
+#include <QList>
+
+// One interface: its name and its bytes received and transmitted.
+struct NetDevInterface
+{
+    QByteArray name;
+    unsigned long long received;
+    unsigned long long transmitted;
+};
+
+inline QByteArray netDevHeadings()
+{
+    return "Inter-|   Receive                                                |  Transmit\n"
+           " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets "
+           "errs drop fifo colls carrier compressed\n";
+}
+
+// An interface line in the kernel's layout, the other counters small; the counters as text,
+// so that a test can write what no kernel would.
+inline QByteArray netDevLine(const QByteArray &name, const QByteArray &received,
+                             const QByteArray &transmitted)
+{
+    return name.rightJustified(6) + ": " + received.rightJustified(7)
+            + "      29    0    0    0     0          0         0 " + transmitted.rightJustified(8)
+            + "      29    0    0    0     0       0          0\n";
+}
+
+inline QByteArray netDevLine(const NetDevInterface &interface)
+{
+    return netDevLine(interface.name, QByteArray::number(interface.received),
+                      QByteArray::number(interface.transmitted));
+}
+
+// The headings and a line for each interface, in this order.
+inline QByteArray netDevText(const QList<NetDevInterface> &interfaces)
+{
+    QByteArray text = netDevHeadings();
+    for (const NetDevInterface &interface : interfaces)
+        text += netDevLine(interface);
+    return text;
+}
+
+// A machine with lo and `count` interfaces veth0, veth1, … with counters of every width.
+inline QByteArray netDevText(int count)
+{
+    QList<NetDevInterface> interfaces = {{"lo", 987654, 987654}};
+    for (int i = 0; i < count; ++i) {
+        const unsigned long long bytes = 1000ULL + 7919ULL * i * i * i;
+        interfaces.append({"veth" + QByteArray::number(i), bytes, bytes * 3});
+    }
+    return netDevText(interfaces);
+}

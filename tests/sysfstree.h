@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// Fixture sysfs trees of thermal zones and hwmon devices, for the temperature's tests.
+
+#include "testfile.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+using SysfsFiles = QMap<QString, QByteArray>; // path under the root, content
+
+// A sysfs tree of these files under `dir`.
+inline void writeTree(const QTemporaryDir &dir, const SysfsFiles &files)
+{
+    for (auto file = files.constBegin(); file != files.constEnd(); ++file) {
+        const QString path = dir.filePath(file.key());
+        QDir().mkpath(QFileInfo(path).path());
+        writeTestFile(path, file.value());
+    }
+}
+
+// A thermal zone: its type and temperature.
+inline SysfsFiles zone(int number, const QByteArray &type, const QByteArray &millidegrees)
+{
+    const QString folder = QStringLiteral("class/thermal/thermal_zone%1/").arg(number);
+    return {{folder + QStringLiteral("type"), type + '\n'},
+            {folder + QStringLiteral("temp"), millidegrees + '\n'}};
+}
+
+// A hwmon device: its driver's name and its inputs, each a label (none for "") and a value.
+inline SysfsFiles hwmon(int number, const QByteArray &name, const QList<QByteArrayList> &inputs)
+{
+    const QString folder = QStringLiteral("class/hwmon/hwmon%1/").arg(number);
+    SysfsFiles files = {{folder + QStringLiteral("name"), name + '\n'}};
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString input = folder + QStringLiteral("temp%1_").arg(i + 1);
+        if (!inputs[i][0].isEmpty())
+            files.insert(input + QStringLiteral("label"), inputs[i][0] + '\n');
+        files.insert(input + QStringLiteral("input"), inputs[i][1] + '\n');
+    }
+    return files;
+}
+
+inline SysfsFiles operator+(SysfsFiles a, const SysfsFiles &b)
+{
+    a.insert(b);
+    return a;
+}

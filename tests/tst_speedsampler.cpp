@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "netdevtext.h"
+#include "speedsampler.h"
+#include "testfile.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+qint64 fakeNow = 0; // the fake clock's milliseconds
+
+qint64 fakeClock()
+{
+    return fakeNow;
+}
+
+// A sampler reading its counters from a file the test writes, on the fake clock.
+struct Fixture
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dev"));
+    SpeedSampler sampler {path, fakeClock};
+    QSignalSpy spy {&sampler, &SpeedSampler::sampled};
+
+    void write(unsigned long long download, unsigned long long upload) const
+    {
+        writeTestFile(path, netDevText({{"lo", 5000, 5000}, {"eth0", download, upload}}));
+    }
+    QTimer *timer() const { return sampler.findChild<QTimer *>(); }
+    // What the timer's tick emitted: upload, download.
+    QList<unsigned long long> tick()
+    {
+        QMetaObject::invokeMethod(timer(), "timeout");
+        if (spy.isEmpty())
+            return {};
+        const QList<QVariant> rates = spy.takeLast();
+        return {rates[0].toULongLong(), rates[1].toULongLong()};
+    }
+};
+
+} // namespace
+
+class TestSpeedSampler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timerPath_data();
+    void timerPath();
+    void startAndStop();
+    void freshBaselineOnStart();
+};
+
+void TestSpeedSampler::timerPath_data()
+{
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<unsigned long long>("upload");
+    QTest::addColumn<unsigned long long>("download");
+
+    // 150 000 bytes up and 300 000 down, over the time the clock says has passed.
+    QTest::newRow("on-time") << qint64(1500) << 100000ULL << 200000ULL;
+    QTest::newRow("late-tick") << qint64(3000) << 50000ULL << 100000ULL;
+    QTest::newRow("early-tick") << qint64(750) << 200000ULL << 400000ULL;
+    QTest::newRow("clock-still-counts-one-ms") << qint64(0) << 150000000ULL << 300000000ULL;
+}
+
+void TestSpeedSampler::timerPath()
+{
+    QFETCH(qint64, elapsedMs);
+    QFETCH(unsigned long long, upload);
+    QFETCH(unsigned long long, download);
+
+    Fixture f;
+    f.write(1000000, 2000000);
+    fakeNow = 5000;
+    f.sampler.start();
+    QVERIFY(f.spy.isEmpty()); // the baseline only
+
+    f.write(1300000, 2150000);
+    fakeNow += elapsedMs;
+    QCOMPARE(f.tick(), (QList<unsigned long long> {upload, download}));
+}
+
+void TestSpeedSampler::startAndStop()
+{
+    Fixture f;
+    f.write(1, 1);
+    QVERIFY(!f.sampler.isActive()); // nothing before start()
+    QVERIFY(!f.timer()->isActive());
+    f.sampler.start();
+    QVERIFY(f.sampler.isActive());
+    QCOMPARE(f.timer()->interval(), SpeedSampler::intervalMs);
+    QVERIFY(!f.timer()->isSingleShot());
+    f.sampler.stop();
+    QVERIFY(!f.sampler.isActive());
+    QVERIFY(!f.timer()->isActive());
+}
+
+void TestSpeedSampler::freshBaselineOnStart()
+{
+    Fixture f;
+    f.write(1000000, 2000000);
+    fakeNow = 0;
+    f.sampler.start();
+    f.sampler.stop();
+
+    // While stopped the counters grow and time passes; neither counts after the start.
+    f.write(9000000, 9000000);
+    fakeNow = 60000;
+    f.sampler.start();
+    f.write(9300000, 9150000);
+    fakeNow += 1500;
+    QCOMPARE(f.tick(), (QList<unsigned long long> {100000, 200000}));
+}
+
+QTEST_GUILESS_MAIN(TestSpeedSampler)
+#include "tst_speedsampler.moc"

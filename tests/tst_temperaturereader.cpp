@@ -1,0 +1,129 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "sysfstree.h"
+#include "temperaturereader.h"
+
+#include <QTest>
+
+class TestTemperatureReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chooses_data();
+    void chooses();
+    void oneFile();
+    void choosesAgainWhenTheFileVanishes();
+};
+
+void TestTemperatureReader::chooses_data()
+{
+    QTest::addColumn<SysfsFiles>("files");
+    QTest::addColumn<QString>("chosen"); // under the root
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<unsigned int>("degrees");
+
+    const SysfsFiles nvme = hwmon(0, "nvme", {{"Composite", "38850"}});
+    QTest::newRow("intel-laptop-package-zone-6")
+            << zone(0, "acpitz", "27800") + zone(1, "INT3400 Thermal", "20000")
+                    + zone(2, "pch_cannonlake", "47000") + zone(3, "iwlwifi_1", "41000")
+                    + zone(4, "B0D4", "52000") + zone(5, "SEN1", "30000")
+                    + zone(6, "x86_pkg_temp", "63000") + hwmon(1, "acpitz", {{"", "27800"}})
+                    + hwmon(2, "coretemp", {{"Package id 0", "64000"}, {"Core 0", "61000"}})
+                    + hwmon(3, "nvme", {{"Composite", "38850"}})
+            << "class/thermal/thermal_zone6/temp"
+            << "CPU package" << 63u;
+    QTest::newRow("intel-desktop-coretemp-only") << zone(0, "acpitz", "16800") + nvme
+                    + hwmon(1, "coretemp", {{"Core 0", "51000"}, {"Package id 0", "55000"}})
+                                                 << "class/hwmon/hwmon1/temp2_input"
+                                                 << "coretemp Package id 0" << 55u;
+    QTest::newRow("amd-desktop-no-zone-tctl")
+            << nvme + hwmon(3, "k10temp", {{"Tctl", "54250"}, {"Tccd1", "49000"}})
+            << "class/hwmon/hwmon3/temp1_input"
+            << "k10temp Tctl" << 54u;
+    QTest::newRow("amd-desktop-no-zone-tdie") << nvme
+                    + hwmon(1, "k10temp",
+                            {{"Tctl", "74000"}, {"Tdie", "47000"}, {"Tccd1", "45000"}})
+                                              << "class/hwmon/hwmon1/temp2_input"
+                                              << "k10temp Tdie" << 47u;
+    QTest::newRow("zenpower") << zone(0, "acpitz", "27800") + nvme
+                    + hwmon(2, "zenpower", {{"Tctl", "62000"}, {"Tdie", "52000"}})
+                              << "class/hwmon/hwmon2/temp2_input"
+                              << "zenpower Tdie" << 52u;
+    QTest::newRow("arm-board-cpu-thermal-zone-0") << zone(0, "cpu-thermal", "48312")
+                    + zone(1, "gpu-thermal", "44000") + hwmon(0, "cpu_thermal", {{"", "48312"}})
+                                                  << "class/thermal/thermal_zone0/temp"
+                                                  << "cpu-thermal" << 48u;
+    QTest::newRow("arm-board-hwmon-only")
+            << hwmon(0, "rpi_volt", {}) + hwmon(1, "cpu_thermal", {{"", "51540"}})
+            << "class/hwmon/hwmon1/temp1_input"
+            << "cpu_thermal" << 51u;
+    QTest::newRow("only-acpitz-falls-back-to-zone-0")
+            << zone(0, "acpitz", "27800") << "class/thermal/thermal_zone0/temp"
+            << "thermal zone 0" << 27u;
+    QTest::newRow("nothing-reads-0") << SysfsFiles() << "class/thermal/thermal_zone0/temp"
+                                     << "thermal zone 0" << 0u;
+    // A sensor that names the CPU but does not read is passed over.
+    QTest::newRow("package-zone-unreadable")
+            << zone(0, "acpitz", "27800") + zone(1, "x86_pkg_temp", "")
+                    + hwmon(4, "coretemp", {{"Package id 0", "58000"}})
+            << "class/hwmon/hwmon4/temp1_input"
+            << "coretemp Package id 0" << 58u;
+}
+
+void TestTemperatureReader::chooses()
+{
+    QFETCH(SysfsFiles, files);
+    QFETCH(QString, chosen);
+    QFETCH(QString, name);
+    QFETCH(unsigned int, degrees);
+
+    QTemporaryDir root;
+    writeTree(root, files);
+    TemperatureReader reader(root.path());
+    QCOMPARE(reader.choices(), 0); // nothing read before the first reading
+    QCOMPARE(reader.read(), degrees);
+    QCOMPARE(reader.sensor().path, root.filePath(chosen));
+    QCOMPARE(reader.sensor().name, name);
+    QCOMPARE(reader.choices(), 1);
+    QCOMPARE(reader.read(), degrees);
+    QCOMPARE(reader.choices(), 1); // where none reads, not searched again
+}
+
+void TestTemperatureReader::oneFile()
+{
+    // A file, not a folder, is read as it is, whatever the tree around it holds.
+    QTemporaryDir root;
+    writeTree(root, zone(0, "acpitz", "27800") + zone(1, "x86_pkg_temp", "63000"));
+    const QString path = root.filePath(QStringLiteral("class/thermal/thermal_zone0/temp"));
+    TemperatureReader reader(path);
+    QCOMPARE(reader.read(), 27u);
+    QCOMPARE(reader.sensor().path, path);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(TemperatureReader(path).read(), 0u); // and never another
+}
+
+void TestTemperatureReader::choosesAgainWhenTheFileVanishes()
+{
+    QTemporaryDir root;
+    writeTree(root,
+              zone(0, "acpitz", "27800") + hwmon(0, "nvme", {{"Composite", "38850"}})
+                      + hwmon(1, "k10temp", {{"Tctl", "54000"}}));
+    TemperatureReader reader(root.path());
+    QCOMPARE(reader.read(), 54u);
+    QCOMPARE(reader.sensor().name, QStringLiteral("k10temp Tctl"));
+
+    // The driver reloaded: hwmon1 goes and the device comes back as hwmon2. sysfs fails a
+    // read of a removed attribute; on the fixture's file system the kept descriptor would
+    // read on, so the file is emptied before it goes.
+    writeTestFile(root.filePath(QStringLiteral("class/hwmon/hwmon1/temp1_input")), "");
+    QVERIFY(QDir(root.filePath(QStringLiteral("class/hwmon/hwmon1"))).removeRecursively());
+    writeTree(root, hwmon(2, "k10temp", {{"Tctl", "61000"}}));
+    QCOMPARE(reader.read(), 61u);
+    QCOMPARE(reader.sensor().path, root.filePath(QStringLiteral("class/hwmon/hwmon2/temp1_input")));
+    QCOMPARE(reader.choices(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestTemperatureReader)
+#include "tst_temperaturereader.moc"
