@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -89,6 +90,9 @@ bool bindSocket(const QString &path)
 
 // The second process of the two-writers test: `count` stores of values of its own.
 const char storeManyOption[] = "--store-many";
+// This test program, for the writers it starts; taken before it enters a mount namespace of its
+// own, where inside a chroot /proc/self/exe no longer names it by the chroot's paths.
+QString selfPath;
 int storeMany(const QString &path, const QString &plugin, int count)
 {
     SettingsStore store(path);
@@ -389,8 +393,7 @@ void TestSettingsStore::twoProcessesKeepBothValues()
     QProcess writers[2];
     const char *plugins[2] = {"first", "second"};
     for (int i = 0; i < 2; ++i)
-        writers[i].start(QCoreApplication::applicationFilePath(),
-                         {storeManyOption, path, plugins[i], QString::number(count)});
+        writers[i].start(selfPath, {storeManyOption, path, plugins[i], QString::number(count)});
     for (QProcess &writer : writers) {
         QVERIFY(writer.waitForFinished(60000));
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
@@ -523,6 +526,7 @@ int main(int argc, char **argv)
     if (argc == 5 && std::strcmp(argv[1], storeManyOption) == 0)
         return storeMany(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]),
                          std::atoi(argv[4]));
+    selfPath = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     const QString namespaceError = geteuid() == 0 ? enterMountNamespace() : QString();
     QCoreApplication app(argc, argv);
     TestSettingsStore test(namespaceError);
