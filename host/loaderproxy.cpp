@@ -11,12 +11,15 @@
 #include <QWidget>
 
 LoaderProxy::LoaderProxy(Panel &panel, QObject *pluginObject, Log log)
-    : panel(panel), pluginObject(pluginObject), log(std::move(log))
-{
-    tipsTimer.setSingleShot(true);
-    tipsTimer.setInterval(tipsDelayMs);
-    connect(&tipsTimer, &QTimer::timeout, this, &LoaderProxy::showTips);
-}
+    : panel(panel),
+      pluginObject(pluginObject),
+      log(std::move(log)),
+      // Asked for only when they show, as the loader does.
+      tips(tipsDelayMs, [this](QWidget *item) -> QWidget * {
+          const auto entry = items.constFind(item);
+          return entry == items.cend() ? nullptr : entry->plugin->itemTipsWidget(entry->key);
+      })
+{ }
 
 void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKey)
 {
@@ -53,7 +56,8 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
     item->move(0, 0);
     item->show();
     items.insert(item, Item {plugin, itemKey, frame});
-    item->installEventFilter(this);
+    item->installEventFilter(this); // notes a later resize
+    tips.watch(item);
     // The tips are the loader's own business: the panel gets none.
     panel.addItem(itemKey, frame, nullptr, false, false);
     if (log)
@@ -76,8 +80,7 @@ void LoaderProxy::withdrawItem(PluginsItemInterface *plugin, const QString &item
         if (entry->plugin != plugin || entry->key != itemKey)
             continue;
         QWidget *item = entry.key();
-        if (item == hovered)
-            hideTips();
+        tips.unwatch(item);
         item->removeEventFilter(this);
         QWidget *frame = entry->frame;
         items.erase(entry);
@@ -109,14 +112,6 @@ bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
 {
     auto *item = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::Enter:
-        hovered = item;
-        tipsTimer.start();
-        break;
-    case QEvent::Leave:
-    case QEvent::MouseButtonPress:
-        hideTips();
-        break;
     case QEvent::Resize: {
         // The item changed its own size after it was added: the frame keeps the first one.
         const Item entry = items.value(item);
@@ -137,32 +132,4 @@ bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void LoaderProxy::showTips()
-{
-    if (!hovered || !items.contains(hovered))
-        return;
-    const Item entry = items.value(hovered);
-    // Asked for only now, as the loader does.
-    shownTips = entry.plugin->itemTipsWidget(entry.key);
-    if (!shownTips)
-        return;
-    shownTips->setWindowFlags(Qt::ToolTip);
-    shownTips->adjustSize();
-    // Above the item, or below it where the screen ends.
-    const QRect item(hovered->mapToGlobal(QPoint(0, 0)), hovered->size());
-    QPoint at(item.center().x() - shownTips->width() / 2, item.top() - shownTips->height() - 4);
-    if (at.y() < hovered->screen()->geometry().top())
-        at.setY(item.bottom() + 4);
-    shownTips->move(at);
-    shownTips->show();
-}
-
-void LoaderProxy::hideTips()
-{
-    tipsTimer.stop();
-    hovered = nullptr;
-    if (shownTips)
-        shownTips->hide();
 }

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "pluginproxyinterface.h"
+#include "tipspopup.h"
 
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
-#include <QTimer>
 
 #include <functional>
 
@@ -62,14 +62,9 @@ private:
         QWidget *frame = nullptr; // fixed at the item's first size; clips the item beyond it
     };
 
-    void showTips();
-    void hideTips();
-
     Panel &panel;
     QPointer<QObject> pluginObject;
     Log log;
     QMap<QWidget *, Item> items;
-    QTimer tipsTimer;
-    QPointer<QWidget> hovered;
-    QPointer<QWidget> shownTips;
+    TipsPopup tips;
 };

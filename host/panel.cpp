@@ -17,7 +17,14 @@ Panel::Panel(int thickness, Qt::Orientation orientation, QWidget *parent)
       across(thickness),
       row(new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
                                                        : QBoxLayout::TopToBottom,
-                         this))
+                         this)),
+      tipsPopup(tipsDelayMs, [this](QWidget *item) -> QWidget * {
+          for (const Item &entry : std::as_const(items)) {
+              if (entry.widget == item)
+                  return entry.tips;
+          }
+          return nullptr;
+      })
 {
     setWindowTitle(QStringLiteral("Dock"));
     if (orientation == Qt::Horizontal) {
@@ -34,10 +41,6 @@ Panel::Panel(int thickness, Qt::Orientation orientation, QWidget *parent)
     colours.setColor(QPalette::Window, QColor(0xe4, 0xe6, 0xea));
     setPalette(colours);
     row->setSpacing(6);
-
-    tipsTimer.setSingleShot(true);
-    tipsTimer.setInterval(tipsDelayMs);
-    connect(&tipsTimer, &QTimer::timeout, this, &Panel::showTips);
 }
 
 bool Panel::event(QEvent *event)
@@ -63,7 +66,7 @@ QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixe
     entry.tips = tips;
     entry.fixed = fixed;
     entry.cell = new Cell(item, along, across, systemSized, this);
-    item->installEventFilter(this);
+    tipsPopup.watch(item);
     row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignCenter);
     item->show();
     entry.cell->show();
@@ -78,9 +81,7 @@ void Panel::removeItem(const QString &key)
         delete entry.cell;
         return;
     }
-    if (entry.widget == hovered)
-        hideTips();
-    entry.widget->removeEventFilter(this);
+    tipsPopup.unwatch(entry.widget);
     entry.widget->hide();
     entry.widget->setParent(this); // the cell goes, the item stays
     delete entry.cell;
@@ -99,51 +100,7 @@ QStringList Panel::itemKeys() const
     return keys;
 }
 
-bool Panel::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    switch (event->type()) {
-    case QEvent::Enter:
-        hovered = widget;
-        tipsTimer.start();
-        break;
-    case QEvent::Leave:
-    case QEvent::MouseButtonPress:
-        hideTips();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Panel::contextMenuEvent(QContextMenuEvent *event)
 {
     emit contextMenuRequested(event->globalPos());
-}
-
-void Panel::showTips()
-{
-    for (const Item &entry : std::as_const(items)) {
-        if (entry.widget != hovered || !entry.tips)
-            continue;
-        shownTips = entry.tips;
-        shownTips->setWindowFlags(Qt::ToolTip);
-        shownTips->adjustSize();
-        // Above the item, or below it where the screen ends.
-        const QRect item(entry.widget->mapToGlobal(QPoint(0, 0)), entry.widget->size());
-        QPoint at(item.center().x() - shownTips->width() / 2, item.top() - shownTips->height() - 4);
-        if (at.y() < screen()->geometry().top())
-            at.setY(item.bottom() + 4);
-        shownTips->move(at);
-        shownTips->show();
-    }
-}
-
-void Panel::hideTips()
-{
-    tipsTimer.stop();
-    hovered = nullptr;
-    if (shownTips)
-        shownTips->hide();
 }

@@ -3,9 +3,10 @@
 
 #pragma once
 
+#include "tipspopup.h"
+
 #include <QMap>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class Cell;
@@ -43,7 +44,6 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -55,14 +55,9 @@ private:
         bool fixed = false;
     };
 
-    void showTips();
-    void hideTips();
-
     const Qt::Orientation along;
     const int across;
     QBoxLayout *row;
     QMap<QString, Item> items;
-    QTimer tipsTimer;
-    QPointer<QWidget> hovered;
-    QPointer<QWidget> shownTips;
+    TipsPopup tipsPopup;
 };
