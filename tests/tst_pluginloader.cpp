@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 class TestPluginLoader : public QObject
 {
@@ -47,12 +48,15 @@ void TestPluginLoader::refuses_data()
                                << "not a Qt plugin";
     QTest::newRow("32-bit") << copy("class.so", QByteArray(plugin).replace(EI_CLASS, 1, "\x01"))
                             << "an ELF file of another word size";
-    const int phnum = offsetof(Elf64_Ehdr, e_phnum);
-    // Cut to 1 MiB, so that 65534 entries never fit, however large a build's plugin is. Qt 6
-    // reads the program headers itself when it looks for the metadata; Qt 5 leaves them to the
-    // system's loader.
-    QTest::newRow("too-many-program-headers")
-            << copy("phnum.so", plugin.left(1 << 20).replace(phnum, 2, "\xfe\xff"))
+    // The program header table starts 8 bytes before the end of the file, whatever the build's
+    // size. Qt 6 reads the program headers itself when it looks for the metadata; Qt 5 leaves
+    // them to the system's loader.
+    const int phoff = offsetof(Elf64_Ehdr, e_phoff);
+    const quint64 pastEnd = qToLittleEndian(quint64(plugin.size()) - 8);
+    QTest::newRow("program-header-table-past-the-end")
+            << copy("phoff.so",
+                    QByteArray(plugin).replace(
+                            phoff, 8, QByteArray(reinterpret_cast<const char *>(&pastEnd), 8)))
             << (QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) ? "not a Qt plugin" : "cannot load it");
     QTest::newRow("damaged-program-header-table")
             << copy("phdr.so", QByteArray(plugin).replace(64, 4, "\xff\xff\xff\xff"))
