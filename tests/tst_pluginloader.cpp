@@ -7,9 +7,31 @@
 
 #include <elf.h>
 
+#include <cstring>
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+namespace {
+
+// Where a 64-bit ELF file's loadable segments end: all that the system's loader maps.
+qint64 loadableEnd(const QByteArray &elf)
+{
+    Elf64_Ehdr header;
+    std::memcpy(&header, elf.constData(), sizeof header);
+    qint64 end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, elf.constData() + header.e_phoff + i * header.e_phentsize,
+                    sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            end = qMax(end, qint64(segment.p_offset + segment.p_filesz));
+    }
+    return end;
+}
+
+} // namespace
 
 class TestPluginLoader : public QObject
 {
@@ -44,7 +66,9 @@ void TestPluginLoader::refuses_data()
     QTest::newRow("not-elf") << copy("text.so", "#!/bin/sh\n") << "not an ELF file";
     QTest::newRow("truncated-header")
             << copy("stub.so", plugin.left(40)) << "damaged ELF file: cut short inside its header";
-    QTest::newRow("truncated") << copy("half.so", plugin.left(plugin.size() / 2))
+    // Half of what is mapped: debugging sections after the code would make half the file
+    // whole enough to load.
+    QTest::newRow("truncated") << copy("half.so", plugin.left(loadableEnd(plugin) / 2))
                                << "not a Qt plugin";
     QTest::newRow("32-bit") << copy("class.so", QByteArray(plugin).replace(EI_CLASS, 1, "\x01"))
                             << "an ELF file of another word size";
