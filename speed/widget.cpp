@@ -17,11 +17,6 @@
 
 namespace {
 
-// QLabel measures and draws a plain text with its tabs expanded.
-constexpr int labelTextFlags = Qt::TextExpandTabs;
-// The widest texts the rate format makes below a terabyte a second, one per unit.
-const char *const widestRates[] = {"1023 K/s\t", "1023 M/s\t", "1023 G/s\t"};
-constexpr int largestFittedTextPixels = 11;
 constexpr int rowSpacing = 2; // the form's, between the arrows and the rates
 
 // The whole kilobytes in a byte count, as the rate text counts them.
@@ -193,54 +188,6 @@ QSize Widget::fittedIconSize(QSize wanted, int height)
     return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
 }
 
-Widget::RateText Widget::rateTextFor(const QFont &font, RateShape shape) const
-{
-    // Measured as the label draws, on its screen.
-    const QFontMetrics metrics(font, ui->label_up);
-    RateText text;
-    text.font = font;
-    text.shape = shape;
-    for (const char *rate : widestRates) {
-        // A row's text with its tab is no narrower than the text drawn.
-        for (RateShape measured : {shape, shape == RateShape::Row ? RateShape::OneLine : shape}) {
-            const QString shown = shapedRate(QLatin1String(rate), measured);
-            text.size = text.size.expandedTo(
-                    metrics.boundingRect(QRect(0, 0, 4096, 4096), labelTextFlags, shown).size());
-        }
-    }
-    return text;
-}
-
-Widget::RateText Widget::fittedRateText(QSize room) const
-{
-    for (int pixels = largestFittedTextPixels; pixels >= smallestTextPixels; --pixels) {
-        QFont font;
-        font.setPixelSize(pixels);
-        for (RateShape shape : {RateShape::OneLine, RateShape::TwoLines}) {
-            RateText text = rateTextFor(font, shape);
-            if (text.size.width() <= room.width() && text.size.height() <= room.height())
-                return text;
-        }
-    }
-    QFont font;
-    font.setPixelSize(smallestTextPixels);
-    RateText none = rateTextFor(font, RateShape::TwoLines);
-    none.fits = false;
-    return none;
-}
-
-QString Widget::shapedRate(const QString &text, RateShape shape)
-{
-    if (shape == RateShape::Row)
-        return text;
-    QString shown = text;
-    if (shown.endsWith(QLatin1Char('\t')))
-        shown.chop(1);
-    if (shape == RateShape::TwoLines)
-        shown.replace(QLatin1Char(' '), QLatin1Char('\n'));
-    return shown;
-}
-
 QSize Widget::sizeHint() const
 {
     const QWidget *box = isWindow() ? nullptr : parentWidget();
@@ -262,17 +209,17 @@ QSize Widget::minimumSizeHint() const
     return QSize(smallestBox, smallestBox);
 }
 
-int Widget::rowWidth(int height, RateShape shape) const
+int Widget::rowWidth(int height, RateText::Shape shape) const
 {
     const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), height) : 0;
     return gauge + rowIconSize(height).width() + rowSpacing
-            + rateTextFor(rateFontFor(height), shape).size.width();
+            + RateText::measured(rateFontFor(height), shape, ui->label_up).size.width();
 }
 
 int Widget::columnHeight(int width) const
 {
     const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), width) : 0;
-    const RateText text = fittedRateText(QSize(width, QWIDGETSIZE_MAX));
+    const RateText text = RateText::fitted(QSize(width, QWIDGETSIZE_MAX), ui->label_up);
     return gauge + 2 * (columnIconSize().height() + text.size.height());
 }
 
@@ -305,7 +252,7 @@ void Widget::arrange(QSize size)
     if (dockOrientation == Qt::Horizontal) {
         // A row's hint leaves room for the rates' trailing tab; the row needs none.
         if (size.height() >= lowestCellHeight
-            && size.width() >= rowWidth(size.height(), RateShape::OneLine))
+            && size.width() >= rowWidth(size.height(), RateText::Shape::OneLine))
             arrangeRow(size.height());
         else
             arrangeSingle(size);
@@ -323,9 +270,12 @@ void Widget::arrangeRow(int height)
     stackRates(false);
     const bool fitted = height >= lowestCellHeight && height < formHeight;
     const int rowHeight = (fitted ? height : formHeight) / 2;
-    const RateText text = rateTextFor(rateFontFor(height), RateShape::Row);
+    const RateText text
+            = RateText::measured(rateFontFor(height), RateText::Shape::Row, ui->label_up);
     for (QLabel *rate : {ui->label_down, ui->label_up}) {
-        rate->setMinimumSize(rateTextFor(text.font, RateShape::OneLine).size.width(), rowHeight);
+        rate->setMinimumSize(
+                RateText::measured(text.font, RateText::Shape::OneLine, ui->label_up).size.width(),
+                rowHeight);
         rate->setMaximumHeight(QWIDGETSIZE_MAX);
         rate->show();
     }
@@ -345,7 +295,7 @@ void Widget::arrangeColumn(int width)
 {
     arranged = Arrangement::Column;
     stackRates(true);
-    const RateText text = fittedRateText(QSize(width, QWIDGETSIZE_MAX));
+    const RateText text = RateText::fitted(QSize(width, QWIDGETSIZE_MAX), ui->label_up);
     for (QLabel *rate : {ui->label_down, ui->label_up}) {
         rate->setMinimumSize(0, 0);
         rate->setFixedHeight(text.size.height());
@@ -366,7 +316,7 @@ void Widget::arrangeSingle(QSize size)
 {
     arranged = Arrangement::Single;
     stackRates(false);
-    const RateText text = fittedRateText(size);
+    const RateText text = RateText::fitted(size, ui->label_up);
     // The gauge where the display mode shows it, or where not even the rate fits.
     const bool gauge = gaugeWanted || !text.fits;
     for (QWidget *part : {static_cast<QWidget *>(ui->label), static_cast<QWidget *>(ui->label_2),
@@ -417,16 +367,16 @@ void Widget::setRateText(const RateText &text)
     if (text.shape == rateShape)
         return;
     rateShape = text.shape;
-    ui->label_up->setText(shapedRate(uploadText, rateShape));
-    ui->label_down->setText(shapedRate(downloadText, rateShape));
+    ui->label_up->setText(RateText::shaped(uploadText, rateShape));
+    ui->label_down->setText(RateText::shaped(downloadText, rateShape));
 }
 
 void Widget::showRate(QLabel *label, QString &kept, const QString &text)
 {
     kept = text;
-    label->setText(shapedRate(text, rateShape));
+    label->setText(RateText::shaped(text, rateShape));
     // What a screen reader says, whatever the shape: "12 K/s".
-    label->setAccessibleDescription(shapedRate(text, RateShape::OneLine));
+    label->setAccessibleDescription(RateText::shaped(text, RateText::Shape::OneLine));
 }
 
 bool Widget::event(QEvent *event)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "ratetext.h"
 #include "speedsampler.h"
 #include "trafficcounter.h"
 
@@ -97,7 +98,7 @@ public:
     static constexpr int highestRow = 40; ///< a row's hint is never higher
     static constexpr int naturalColumnWidth = 40;
     static constexpr int widestColumn = 60; ///< a column's hint is never wider
-    static constexpr int smallestTextPixels = 7;
+    static constexpr int smallestTextPixels = RateText::smallestPixels;
     static constexpr int smallestBox = 16; ///< the lowest box a dock shows an item in
 
 protected:
@@ -110,31 +111,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    // How a rate text is set out in a given room: its font, on one line or two, and the
-    // size the widest rate takes.
-    enum class RateShape {
-        Row, ///< as formatted, tab and all
-        OneLine, ///< without the tab
-        TwoLines, ///< the number above the unit
-    };
-    struct RateText
-    {
-        QFont font;
-        RateShape shape = RateShape::Row;
-        QSize size; ///< of the widest rate
-        bool fits = true;
-    };
-    RateText rateTextFor(const QFont &font, RateShape shape) const;
-    static QString shapedRate(const QString &text, RateShape shape);
-    // The largest font from 11 pixels down to smallestTextPixels at which the widest rate
-    // fits `room`, on one line if it can.
-    RateText fittedRateText(QSize room) const;
-
     void Init(bool refreshing);
     void showRates(unsigned long long upload, unsigned long long download);
     // The height a row's hint has (and the width a column's) inside the current parent.
     int hintExtent() const;
-    int rowWidth(int height, RateShape shape = RateShape::Row) const;
+    int rowWidth(int height, RateText::Shape shape = RateText::Shape::Row) const;
     int columnHeight(int width) const;
     QSize rowIconSize(int height) const;
     QSize columnIconSize() const;
@@ -153,7 +134,7 @@ private:
     Arrangement arranged = Arrangement::Row;
     bool gaugeWanted = true; // the display mode's choice; a Single box may override it
     int divisor = iconDivisor; // as last given to changeIconMultiple()
-    RateShape rateShape = RateShape::Row;
+    RateText::Shape rateShape = RateText::Shape::Row;
     // The rate texts as formatted, before a column breaks them into two lines.
     QString uploadText;
     QString downloadText;

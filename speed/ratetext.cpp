@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ratetext.h"
+
+#include <QFontMetrics>
+
+namespace {
+
+// QLabel measures and draws a plain text with its tabs expanded.
+constexpr int labelTextFlags = Qt::TextExpandTabs;
+// The widest texts the rate format makes below a terabyte a second, one per unit.
+const char *const widestRates[] = {"1023 K/s\t", "1023 M/s\t", "1023 G/s\t"};
+
+} // namespace
+
+RateText RateText::measured(const QFont &font, Shape shape, const QPaintDevice *device)
+{
+    const QFontMetrics metrics(font, device);
+    RateText text;
+    text.font = font;
+    text.shape = shape;
+    for (const char *rate : widestRates) {
+        // A row's text with its tab is no narrower than the text drawn.
+        for (Shape measured : {shape, shape == Shape::Row ? Shape::OneLine : shape}) {
+            const QString shown = shaped(QLatin1String(rate), measured);
+            text.size = text.size.expandedTo(
+                    metrics.boundingRect(QRect(0, 0, 4096, 4096), labelTextFlags, shown).size());
+        }
+    }
+    return text;
+}
+
+RateText RateText::fitted(QSize room, const QPaintDevice *device)
+{
+    QFont font;
+    for (int pixels = largestFittedPixels; pixels >= smallestPixels; --pixels) {
+        font.setPixelSize(pixels);
+        for (Shape shape : {Shape::OneLine, Shape::TwoLines}) {
+            const RateText text = measured(font, shape, device);
+            if (text.size.width() <= room.width() && text.size.height() <= room.height())
+                return text;
+        }
+    }
+    RateText none = measured(font, Shape::TwoLines, device);
+    none.fits = false;
+    return none;
+}
+
+QString RateText::shaped(const QString &text, Shape shape)
+{
+    if (shape == Shape::Row)
+        return text;
+    QString shown = text;
+    if (shown.endsWith(QLatin1Char('\t')))
+        shown.chop(1);
+    if (shape == Shape::TwoLines)
+        shown.replace(QLatin1Char(' '), QLatin1Char('\n'));
+    return shown;
+}

@@ -1,0 +1,38 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+class QPaintDevice;
+
+/// How a rate text is set out in the room a dock gives it: its font, its shape, and the size
+/// the widest rate the format makes below a terabyte a second takes, measured as a label
+/// draws it on `device`.
+struct RateText
+{
+    enum class Shape {
+        Row, ///< as formatted, tab and all
+        OneLine, ///< without the tab
+        TwoLines, ///< the number above the unit
+    };
+
+    static constexpr int smallestPixels = 7; ///< no rate is drawn smaller
+    static constexpr int largestFittedPixels = 11;
+
+    /// The widest rate in `font` and `shape`.
+    static RateText measured(const QFont &font, Shape shape, const QPaintDevice *device);
+    /// The largest font from largestFittedPixels down to smallestPixels at which the widest
+    /// rate fits `room`, on one line if it can; `fits` is false where none does.
+    static RateText fitted(QSize room, const QPaintDevice *device);
+    /// `text`, a formatted rate, in `shape`.
+    static QString shaped(const QString &text, Shape shape);
+
+    QFont font;
+    Shape shape = Shape::Row;
+    QSize size;
+    bool fits = true;
+};

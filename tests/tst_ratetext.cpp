@@ -1,0 +1,95 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ratetext.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTest>
+
+class TestRateText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shaped_data();
+    void shaped();
+    void fitted_data();
+    void fitted();
+    void rowHoldsEveryUnit();
+};
+
+void TestRateText::shaped_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const int row = int(RateText::Shape::Row);
+    const int oneLine = int(RateText::Shape::OneLine);
+    const int twoLines = int(RateText::Shape::TwoLines);
+    QTest::newRow("row-as-formatted") << row << "12 K/s\t"
+                                      << "12 K/s\t";
+    QTest::newRow("one-line-without-tab") << oneLine << "12 K/s\t"
+                                          << "12 K/s";
+    QTest::newRow("two-lines") << twoLines << "1023 M/s\t"
+                               << "1023\nM/s";
+    QTest::newRow("first-text-without-tab") << twoLines << "0 KB/s"
+                                            << "0\nKB/s";
+}
+
+void TestRateText::shaped()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(RateText::shaped(text, RateText::Shape(shape)), shown);
+}
+
+void TestRateText::fitted_data()
+{
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("wide-column") << QSize(60, 1000) << true;
+    QTest::newRow("narrowest-column") << QSize(20, 1000) << true;
+    QTest::newRow("picture-24x24") << QSize(24, 24) << true;
+    QTest::newRow("box-24x16") << QSize(24, 16) << false;
+    QTest::newRow("too-narrow") << QSize(10, 1000) << false;
+}
+
+// The widest rate, in the font chosen, lies inside the room, never below 7 pixels.
+void TestRateText::fitted()
+{
+    QFETCH(QSize, room);
+    QFETCH(bool, fits);
+    QLabel device;
+    const RateText text = RateText::fitted(room, &device);
+    QCOMPARE(text.fits, fits);
+    QVERIFY(QFontInfo(text.font).pixelSize() >= RateText::smallestPixels);
+    if (!fits)
+        return;
+    QVERIFY(text.shape != RateText::Shape::Row);
+    QVERIFY2(text.size.width() <= room.width() && text.size.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(text.size.width()).arg(text.size.height())));
+    const QFontMetrics metrics(text.font, &device);
+    const QString widest = RateText::shaped(QStringLiteral("1023 M/s\t"), text.shape);
+    QVERIFY(metrics.boundingRect(QRect(0, 0, 4096, 4096), Qt::TextExpandTabs, widest).width()
+            <= text.size.width());
+}
+
+// A row's measure holds each unit's widest text with and without its tab.
+void TestRateText::rowHoldsEveryUnit()
+{
+    QLabel device;
+    QFont font;
+    font.setPointSize(10);
+    const RateText text = RateText::measured(font, RateText::Shape::Row, &device);
+    const QFontMetrics metrics(font, &device);
+    for (const char *rate : {"1023 K/s", "1023 M/s", "1023 G/s", "1023 K/s\t", "1023 M/s\t"}) {
+        const QRect drawn = metrics.boundingRect(QRect(0, 0, 4096, 4096), Qt::TextExpandTabs,
+                                                 QLatin1String(rate));
+        QVERIFY2(drawn.width() <= text.size.width(), rate);
+    }
+}
+
+QTEST_MAIN(TestRateText)
+#include "tst_ratetext.moc"
