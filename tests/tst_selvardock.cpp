@@ -269,6 +269,10 @@ void TestSelvarDock::badOption_data()
             << QStringList {"--display-mode", "-1"}
             << QStringList {"selvar-dock: --display-mode takes a whole number of at least 0, not "
                             "\"-1\""};
+    QTest::newRow("negative-quit-after")
+            << QStringList {"--quit-after", "-5"}
+            << QStringList {"selvar-dock: --quit-after takes a whole number of at least 0, not "
+                            "\"-5\""};
     QTest::newRow("unknown-position")
             << QStringList {"--position", "middle"}
             << QStringList {"selvar-dock: --position takes top, bottom, left or right, not "
