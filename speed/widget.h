@@ -95,7 +95,6 @@ public:
     /// At most the smallest box a dock shows an item in: the item fits any cell.
     QSize minimumSizeHint() const override;
 
-    static constexpr int highestRow = 40; ///< a row's hint is never higher
     static constexpr int naturalColumnWidth = 40;
     static constexpr int widestColumn = 60; ///< a column's hint is never wider
     static constexpr int smallestTextPixels = RateText::smallestPixels;
@@ -113,8 +112,6 @@ protected:
 private:
     void Init(bool refreshing);
     void showRates(unsigned long long upload, unsigned long long download);
-    // The height a row's hint has (and the width a column's) inside the current parent.
-    int hintExtent() const;
     int rowWidth(int height, RateText::Shape shape = RateText::Shape::Row) const;
     int columnHeight(int width) const;
     QSize rowIconSize(int height) const;
