@@ -101,7 +101,7 @@ void Widget::changeIconMultiple(int divisor)
     const QPixmap download(QStringLiteral(":/icon/下载"));
     // The form's icon labels scale their pictures to this size.
     this->divisor = divisor;
-    iconSize = iconSizeFor(height(), divisor);
+    const QSize iconSize = iconSizeFor(height(), divisor);
     ui->label->setFixedSize(iconSize);
     ui->label_2->setFixedSize(iconSize);
     ui->label->setPixmap(upload);

@@ -74,7 +74,6 @@ public:
     static QSize fittedIconSize(QSize wanted, int height);
 
     Temperature *temperatureGauge() const { return temperature; }
-    SpeedSampler *speedSampler() const { return sampler; }
 
     /// How the item lays out its parts for the size it is given.
     enum class Arrangement {
@@ -138,7 +137,6 @@ private:
     QPointer<QWidget> watchedParent;
 
     Ui_Widget *ui;
-    QSize iconSize; // as last computed by changeIconMultiple(), before any fitting
     bool mousePressed = false;
     QPoint pressPos;
     SpeedSampler *sampler = nullptr;
