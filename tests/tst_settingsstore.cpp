@@ -124,6 +124,7 @@ private slots:
     void symlinkWrittenThrough();
     void corruptTargetOfSymlinkSetAside();
     void twoStoresKeepBothValues();
+    void laterValueOfTheOtherStoreKept();
     void twoProcessesKeepBothValues();
     void nonRegularFileSetAside_data();
     void nonRegularFileSetAside();
@@ -383,6 +384,22 @@ void TestSettingsStore::twoStoresKeepBothValues()
     }
     // What the other store saved shows in this one after its next save.
     QCOMPARE(first.value("second", "k48", -1).toInt(), 48);
+}
+
+// A value saved is no longer this store's to write again: the other store's later value of the
+// same key stays through this store's next save.
+void TestSettingsStore::laterValueOfTheOtherStoreKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    SettingsStore first(path);
+    SettingsStore second(path);
+    first.setValue("selvar", "disabled", true);
+    second.setValue("selvar", "disabled", false);
+    first.setValue("other", "size", 3);
+    QCOMPARE(SettingsStore(path).value("selvar", "disabled", true), QVariant(false));
+    QCOMPARE(first.value("selvar", "disabled", true), QVariant(false));
+    QCOMPARE(SettingsStore(path).value("other", "size", 0).toInt(), 3);
 }
 
 void TestSettingsStore::twoProcessesKeepBothValues()

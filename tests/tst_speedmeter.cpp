@@ -7,13 +7,27 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
 constexpr auto max = std::numeric_limits<unsigned long long>::max();
 
 const QByteArray unreadable; // an empty text is a failed read
+
+// `count` interfaces, each `grown` bytes beyond `base` in both directions.
+QList<NetDevInterface> interfaces(int count, unsigned long long base, unsigned long long grown)
+{
+    QList<NetDevInterface> list;
+    for (int i = 0; i < count; ++i)
+        list.append({"veth" + QByteArray::number(i), base + grown, base + 2 * grown});
+    return list;
+}
 
 } // namespace
 
@@ -27,6 +41,8 @@ private slots:
     void update_data();
     void update();
     void keepsStorage();
+    void listChanges_data();
+    void listChanges();
 };
 
 void TestSpeedMeter::perSecond_data()
@@ -162,6 +178,48 @@ void TestSpeedMeter::keepsStorage()
     QVERIFY(TrafficCounter::parse(text.constData(), text.size(), next));
     meter.update(next, 1500);
     QCOMPARE(next.interfaces.data(), second);
+}
+
+void TestSpeedMeter::listChanges_data()
+{
+    QTest::addColumn<int>("count");
+    // The name table is sized by powers of two: a list that fills one exactly must still find
+    // a name that is not in it.
+    for (int count : {15, 16, 17, 32, 33, 64})
+        QTest::addRow("%d", count) << count;
+}
+
+// A list of `count` interfaces comes back reversed, with one more in its middle: every one that
+// was there counts, the new one does not, and the lookups end.
+void TestSpeedMeter::listChanges()
+{
+    QFETCH(int, count);
+    struct Run
+    {
+        SpeedMeter meter;
+        TrafficCounter::Sample baseline, next;
+        SpeedMeter::Rates rates;
+    };
+    auto run = std::make_shared<Run>();
+    run->baseline = parsedNetDev(netDevText(interfaces(count, 1000000, 0)));
+    QList<NetDevInterface> changed = interfaces(count, 1000000, 1500);
+    std::reverse(changed.begin(), changed.end());
+    changed.insert(count / 2, NetDevInterface {"new0", 9000000, 9000000});
+    run->next = parsedNetDev(netDevText(changed));
+
+    // On a thread of its own, so that a lookup that never ends fails this test rather than
+    // stalling the run; a thread left spinning keeps its state.
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread([run, done = std::move(done)]() mutable {
+        run->meter.reset(run->baseline);
+        run->rates = run->meter.update(run->next, 1500);
+        done.set_value();
+    }).detach();
+    if (finished.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        QFAIL("the rates of a changed interface list never came: the name lookup hangs");
+    QCOMPARE(run->rates.download, 1000ULL * count);
+    QCOMPARE(run->rates.upload, 2000ULL * count);
 }
 
 QTEST_GUILESS_MAIN(TestSpeedMeter)

@@ -52,6 +52,7 @@ class TestSpeedSampler : public QObject
 private slots:
     void timerPath_data();
     void timerPath();
+    void everyTickShowsItsOwnRate();
     void startAndStop();
     void freshBaselineOnStart();
 };
@@ -84,6 +85,29 @@ void TestSpeedSampler::timerPath()
     f.write(1300000, 2150000);
     fakeNow += elapsedMs;
     QCOMPARE(f.tick(), (QList<unsigned long long> {upload, download}));
+}
+
+// Each tick's rate is of the time since the tick before, not since the start.
+void TestSpeedSampler::everyTickShowsItsOwnRate()
+{
+    Fixture f;
+    unsigned long long download = 2000000, upload = 1000000;
+    f.write(download, upload);
+    fakeNow = 5000;
+    f.sampler.start();
+    for (int tick = 1; tick <= 5; ++tick) {
+        download += 300000;
+        upload += 150000;
+        f.write(download, upload);
+        fakeNow += 1500;
+        QCOMPARE(f.tick(), (QList<unsigned long long> {100000, 200000}));
+    }
+    // and a late one, of its own time only
+    download += 300000;
+    upload += 150000;
+    f.write(download, upload);
+    fakeNow += 3000;
+    QCOMPARE(f.tick(), (QList<unsigned long long> {50000, 100000}));
 }
 
 void TestSpeedSampler::startAndStop()

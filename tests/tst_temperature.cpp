@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -22,6 +24,16 @@ namespace {
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
 {
     return writeTestFile(dir.filePath(QStringLiteral("temp")), content);
+}
+
+// What a circle's rich text shows: its plain text and the pixel size it is drawn in.
+QPair<QString, int> shownText(const Dtk::Widget::DCircleProgress *circle)
+{
+    QTextDocument document;
+    document.setHtml(circle->text());
+    QTextCursor cursor(&document);
+    cursor.setPosition(1);
+    return {document.toPlainText(), cursor.charFormat().font().pixelSize()};
 }
 
 } // namespace
@@ -40,6 +52,8 @@ private slots:
     void refreshesEveryTwoSeconds();
     void circleFitsLowGauge_data();
     void circleFitsLowGauge();
+    void textFitsTheCircle_data();
+    void textFitsTheCircle();
     void accessibleNames();
     void tipNamesTheSensor();
 };
@@ -213,6 +227,44 @@ void TestTemperature::circleFitsLowGauge()
     // A later resize up gives the circle back its first size, never more.
     gauge.resize(200, 120);
     QCOMPARE(gauge.circle()->size(), QSize(30, 30));
+}
+
+void TestTemperature::textFitsTheCircle_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("24") << 24 << QStringLiteral("46℃") << 9;
+    QTest::newRow("23") << 23 << QStringLiteral("46℃") << 7;
+    QTest::newRow("20") << 20 << QStringLiteral("46℃") << 7;
+    QTest::newRow("19") << 19 << QStringLiteral("46") << 7;
+    QTest::newRow("16") << 16 << QStringLiteral("46") << 7;
+}
+
+// A smaller circle shows smaller text, and below 20 pixels the number alone; the text follows
+// the circle down from its first size and back up again.
+void TestTemperature::textFitsTheCircle()
+{
+    QFETCH(int, side);
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, "46000\n"));
+    parent.show();
+    QCOMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("46℃"), 9));
+
+    gauge.resize(side, side);
+    QCOMPARE(gauge.circle()->width(), side);
+    QCOMPARE(shownText(gauge.circle()), qMakePair(text, pixels));
+    // A new reading at that size looks the same.
+    writeFile(dir, "47000\n");
+    gauge.reflashTemperature();
+    text.replace(QStringLiteral("46"), QStringLiteral("47"));
+    QCOMPARE(shownText(gauge.circle()), qMakePair(text, pixels));
+
+    gauge.resize(side, 30);
+    QCOMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("47℃"), 9));
 }
 
 void TestTemperature::accessibleNames()

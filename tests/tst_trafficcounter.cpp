@@ -117,6 +117,13 @@ void TestTrafficCounter::parse_data()
     QTest::newRow("counter-beyond-64-bits")
             << headings + netDevLine("eth1", "18446744073709551616", "1") + good << 100ULL
             << 200ULL;
+    // An unfinished last line is read up to 255 bytes; a longer one is no interface line.
+    for (int size : {255, 256, 257}) {
+        const QByteArray line = netDevLine("eth9", "7", "8").chopped(1);
+        QTest::addRow("unfinished-last-line-%d-bytes", size)
+                << headings + good + line.leftJustified(size, ' ') << (size < 256 ? 107ULL : 100ULL)
+                << (size < 256 ? 208ULL : 200ULL);
+    }
     QTest::newRow("headings-not-counted")
             << QByteArray("eth9: 1 0 0 0 0 0 0 0 1 0\neth9: 1 0 0 0 0 0 0 0 1 0\n") + good << 100ULL
             << 200ULL;
