@@ -16,6 +16,8 @@ private slots:
     void shaped();
     void fitted_data();
     void fitted();
+    void fittedShape_data();
+    void fittedShape();
     void rowHoldsEveryUnit();
 };
 
@@ -74,6 +76,46 @@ void TestRateText::fitted()
     const QString widest = RateText::shaped(QStringLiteral("1023 M/s\t"), text.shape);
     QVERIFY(metrics.boundingRect(QRect(0, 0, 4096, 4096), Qt::TextExpandTabs, widest).width()
             <= text.size.width());
+}
+
+void TestRateText::fittedShape_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("shape"); // expected; -1: whatever the font allows
+    // The columns of a vertical dock's item, 20 pixels up.
+    QTest::newRow("20") << 20 << int(RateText::Shape::TwoLines);
+    QTest::newRow("40") << 40 << -1;
+    QTest::newRow("60") << 60 << int(RateText::Shape::OneLine);
+}
+
+// The largest font that fits the column, in either shape; at that size one line wherever one
+// line fits: a 60-pixel column shows "12 K/s", not "12" over "K/s".
+void TestRateText::fittedShape()
+{
+    QFETCH(int, width);
+    QFETCH(int, shape);
+    QLabel device;
+    const QSize room(width, 1000);
+    const RateText text = RateText::fitted(room, &device);
+    QVERIFY(text.fits);
+    const auto fits = [&](int pixels, RateText::Shape shape) {
+        QFont font;
+        font.setPixelSize(pixels);
+        const QSize size = RateText::measured(font, shape, &device).size;
+        return size.width() <= room.width() && size.height() <= room.height();
+    };
+    const int pixels = text.font.pixelSize();
+    for (int larger = pixels + 1; larger <= RateText::largestFittedPixels; ++larger) {
+        QVERIFY2(!fits(larger, RateText::Shape::OneLine)
+                         && !fits(larger, RateText::Shape::TwoLines),
+                 qPrintable(QStringLiteral("%1 pixels fit too").arg(larger)));
+    }
+    QCOMPARE(text.shape == RateText::Shape::OneLine, fits(pixels, RateText::Shape::OneLine));
+    if (shape >= 0)
+        QCOMPARE(int(text.shape), shape);
+    QCOMPARE(RateText::shaped(QStringLiteral("12 K/s\t"), text.shape),
+             text.shape == RateText::Shape::OneLine ? QStringLiteral("12 K/s")
+                                                    : QStringLiteral("12\nK/s"));
 }
 
 // A row's measure holds each unit's widest text with and without its tab.
