@@ -28,7 +28,7 @@ SpeedSampler::SpeedSampler(const QString &netDevPath, const CountedInterfaces::R
 {
     timer->setInterval(intervalMs);
     connect(timer, &QTimer::timeout, this, &SpeedSampler::tick);
-    if (roots.sys == CountedInterfaces::Roots::real().sys) {
+    if (!roots.isNone()) {
         watcher = new LinkWatcher(this);
         connect(watcher, &LinkWatcher::linkChanged, this,
                 [this](int ifindex, const QByteArray &name) {

@@ -32,7 +32,7 @@ public:
     explicit SpeedSampler(const QString &netDevPath = TrafficCounter::defaultPath(),
                           Clock clock = monotonicMs, QObject *parent = nullptr);
     /// Reads `netDevPath` and classifies its interfaces by the sysfs and /proc of `roots`;
-    /// with the real roots it follows the kernel's link notifications.
+    /// unless they are none, it follows the kernel's link notifications.
     SpeedSampler(const QString &netDevPath, const CountedInterfaces::Roots &roots,
                  Clock clock = monotonicMs, QObject *parent = nullptr);
 
