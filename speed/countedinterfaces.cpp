@@ -103,6 +103,8 @@ bool CountedInterfaces::select(TrafficCounter::Sample &sample)
     if (!sample.valid)
         return false;
     const bool changed = pending || !sameList(sample) ? classify(sample) : false;
+    if (allCounted) // a computer with physical interfaces only, or none at all
+        return changed;
     std::vector<TrafficCounter::Interface> &interfaces = sample.interfaces;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < interfaces.size(); ++i) {
@@ -175,6 +177,7 @@ bool CountedInterfaces::classify(const TrafficCounter::Sample &sample)
     }
 
     entries.clear();
+    allCounted = std::find(counted.begin(), counted.end(), false) == counted.end();
     QStringList names;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         entries.push_back({nameOf(listed[i].name), counted[i]});
@@ -232,8 +235,9 @@ QByteArrayList CountedInterfaces::pppoeCarriers() const
     QByteArrayList carriers = InterfaceClassifier::parsePppoe(procFile("/net/pppoe"));
     if (roots.sys.isEmpty())
         return carriers;
-    // A session over a VLAN runs over the VLAN's NIC too; a few levels are plenty.
-    for (int i = 0, depth = 0; i < carriers.size() && depth < 4 * 64; ++i, ++depth) {
+    // A session over a VLAN runs over the VLAN's NIC too, and so on down; bounded, whatever
+    // sysfs holds.
+    for (int i = 0; i < carriers.size() && i < 256; ++i) {
         for (const QByteArray &lower : lowersOf(roots.sys, carriers[i])) {
             if (!carriers.contains(lower))
                 carriers.append(lower);

@@ -83,6 +83,7 @@ private:
     QSet<QByteArray> suspects; // names whose device may have changed
     bool allSuspect = false;
     bool pending = false; // the next select() classifies whatever the list
+    bool allCounted = true; // so that select() leaves the sample as it is
     Step chosenBy = Step::AllButLo;
     QStringList countedNames;
     std::vector<Name> movedNames;

@@ -48,7 +48,8 @@ void LinkWatcher::receive()
 {
     bool routes = false;
     for (;;) {
-        const ssize_t size = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        // MSG_TRUNC: the datagram's whole size, even when the buffer holds less of it.
+        const ssize_t size = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (size < 0) {
             if (errno == ENOBUFS) {
                 qCDebug(lcSelvar, "link notifications lost: every interface is checked again");
@@ -59,6 +60,10 @@ void LinkWatcher::receive()
         }
         if (size == 0)
             break;
+        if (static_cast<std::size_t>(size) > buffer.size()) {
+            emit linksLost(); // a message cut short: its interface is not known
+            continue;
+        }
         for (const Message &message : parse(buffer.data(), static_cast<std::size_t>(size))) {
             if (message.kind == Message::Link)
                 emit linkChanged(message.ifindex, message.name);

@@ -47,8 +47,6 @@ public:
 
     /// The interfaces whose bytes the rates count, in /proc/net/dev's order.
     QStringList countedInterfaces() const { return counted.counted(); }
-    /// The classifier, for the link notifications a test makes up.
-    CountedInterfaces &interfaces() { return counted; }
 
 signals:
     /// Bytes per second transmitted and received.

@@ -388,7 +388,7 @@ void Widget::showRate(QLabel *label, QString &kept, const QString &text)
     // What a screen reader says, whatever the shape: "12 K/s on wlp2s0, enp3s0".
     const QString rate = RateText::shaped(text, RateText::Shape::OneLine);
     label->setAccessibleDescription(
-            countedNames.isEmpty() ? rate : rate + QStringLiteral(" on ") + countedNames);
+            countedNames.isEmpty() ? rate : QString(rate % QLatin1String(" on ") % countedNames));
 }
 
 bool Widget::event(QEvent *event)
