@@ -132,9 +132,9 @@ quint16 checksum(const unsigned char *data, std::size_t size)
     return static_cast<quint16>(~sum);
 }
 
-// An IPv4 UDP packet from 10.99.0.1 to 10.99.0.2:6666, as a VPN server sends it in its
-// tunnel; the UDP checksum left 0 (none).
-QByteArray innerPacket(int size)
+// An IPv4 UDP packet from 10.99.0.1 to `to`:6666, as a VPN server sends it in its tunnel;
+// the UDP checksum left 0 (none).
+QByteArray innerPacket(int size, const char *to)
 {
     QByteArray packet(size, '\0');
     auto *bytes = reinterpret_cast<unsigned char *>(packet.data());
@@ -143,9 +143,9 @@ QByteArray innerPacket(int size)
     bytes[3] = static_cast<unsigned char>(size);
     bytes[8] = 64;
     bytes[9] = IPPROTO_UDP;
-    const unsigned char from[4] = {10, 99, 0, 1}, to[4] = {10, 99, 0, 2};
+    const unsigned char from[4] = {10, 99, 0, 1};
     std::memcpy(bytes + 12, from, 4);
-    std::memcpy(bytes + 16, to, 4);
+    inet_pton(AF_INET, to, bytes + 16);
     const quint16 sum = checksum(bytes, 20);
     bytes[10] = static_cast<unsigned char>(sum >> 8);
     bytes[11] = static_cast<unsigned char>(sum);
@@ -190,7 +190,7 @@ unsigned long long received()
     return sum;
 }
 
-enum class Topology { Plain, Container, Tun, Tap };
+enum class Topology { Plain, Container, Tun, Tap, ContainerOverTun };
 enum class Flow { Download, Upload, HostFromContainer };
 
 } // namespace
@@ -252,7 +252,7 @@ bool TestCountedTraffic::build(Topology topology)
                              "ip -n %2 neigh replace 10.0.0.2 lladdr $(ip netns exec %1 cat "
                              "/sys/class/net/up0/address) dev wan0 nud permanent\n")
                       .arg(d, i, c);
-    if (topology == Topology::Container)
+    if (topology == Topology::Container || topology == Topology::ContainerOverTun)
         script += QStringLiteral(
                           "ip -n %1 link add br0 type bridge; ip -n %1 link set br0 up\n"
                           "ip -n %1 addr add 172.17.0.1/16 dev br0\n"
@@ -274,7 +274,7 @@ bool TestCountedTraffic::build(Topology topology)
     container = openNamespace(c);
     if (desktop < 0 || internet < 0 || container < 0 || setns(desktop, CLONE_NEWNET) != 0)
         return false;
-    if (topology == Topology::Tun) {
+    if (topology == Topology::Tun || topology == Topology::ContainerOverTun) {
         tunFd = openTun("tun0", IFF_TUN);
         if (tunFd < 0
             || !run(QStringLiteral("ip -n %1 addr add 10.99.0.2/24 dev tun0 && ip -n %1 link set "
@@ -331,15 +331,24 @@ bool TestCountedTraffic::pump(Topology topology, Flow flow)
         receiver = udpSocketIn(desktop, desktop, "10.99.0.2", 6666);
         port = 5555;
         break;
+    case Topology::ContainerOverTun:
+        // The same, the tunnel's packets routed on to the container.
+        sender = udpSocketIn(internet, desktop);
+        tunnel = udpSocketIn(desktop, desktop, "10.0.0.2", 5555);
+        receiver = udpSocketIn(container, desktop, "172.17.0.2", 6666);
+        port = 5555;
+        break;
     case Topology::Tap:
         sender = udpSocketIn(internet, desktop);
         to = "172.18.0.2";
         break;
     }
     bool ok = sender >= 0 && (topology == Topology::Tap || receiver >= 0)
-            && (topology != Topology::Tun || tunnel >= 0);
-    const QByteArray payload
-            = topology == Topology::Tun ? innerPacket(payloadSize) : QByteArray(payloadSize, 'x');
+            && (tunnel >= 0
+                || (topology != Topology::Tun && topology != Topology::ContainerOverTun));
+    const QByteArray payload = topology == Topology::Tun ? innerPacket(payloadSize, "10.99.0.2")
+            : topology == Topology::ContainerOverTun     ? innerPacket(payloadSize, "172.17.0.2")
+                                                         : QByteArray(payloadSize, 'x');
     // About 5 MiB/s: bursts of 64 datagrams, 17 ms apart.
     const unsigned long long datagrams = volume / payloadSize;
     for (unsigned long long sent = 0; ok && sent < datagrams;) {
@@ -384,6 +393,7 @@ void TestCountedTraffic::topology_data()
             {"the host reads from its container", Topology::Container, Flow::HostFromContainer},
             {"a VPN on tun downloads", Topology::Tun, Flow::Download},
             {"a VM's tap on a bridge downloads", Topology::Tap, Flow::Download},
+            {"a container downloads through the VPN", Topology::ContainerOverTun, Flow::Download},
     };
     for (const auto &row : rows) {
         for (bool nic : {false, true}) {
