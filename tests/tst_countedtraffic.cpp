@@ -303,6 +303,7 @@ bool TestCountedTraffic::pump(Topology topology, Flow flow)
     int sender = -1, receiver = -1, tunnel = -1;
     const char *to = "10.0.0.2";
     int port = 7000;
+    const char *inner = nullptr; // a tunnel's packets' destination
     switch (topology) {
     case Topology::Plain:
         sender = udpSocketIn(internet, desktop);
@@ -324,18 +325,15 @@ bool TestCountedTraffic::pump(Topology topology, Flow flow)
         }
         break;
     case Topology::Tun:
-        // The VPN server sends its tunnel's packets, wrapped, to the client's port 5555;
-        // the client unwraps them into tun0, behind which a socket takes them.
-        sender = udpSocketIn(internet, desktop);
-        tunnel = udpSocketIn(desktop, desktop, "10.0.0.2", 5555);
-        receiver = udpSocketIn(desktop, desktop, "10.99.0.2", 6666);
-        port = 5555;
-        break;
     case Topology::ContainerOverTun:
-        // The same, the tunnel's packets routed on to the container.
+        // The VPN server sends its tunnel's packets, wrapped, to the client's port 5555;
+        // the client unwraps them into tun0, behind which a socket takes them: on the
+        // desktop, or routed on to the container.
         sender = udpSocketIn(internet, desktop);
         tunnel = udpSocketIn(desktop, desktop, "10.0.0.2", 5555);
-        receiver = udpSocketIn(container, desktop, "172.17.0.2", 6666);
+        inner = topology == Topology::Tun ? "10.99.0.2" : "172.17.0.2";
+        receiver = udpSocketIn(topology == Topology::Tun ? desktop : container, desktop, inner,
+                               6666);
         port = 5555;
         break;
     case Topology::Tap:
@@ -344,31 +342,27 @@ bool TestCountedTraffic::pump(Topology topology, Flow flow)
         break;
     }
     bool ok = sender >= 0 && (topology == Topology::Tap || receiver >= 0)
-            && (tunnel >= 0
-                || (topology != Topology::Tun && topology != Topology::ContainerOverTun));
-    const QByteArray payload = topology == Topology::Tun ? innerPacket(payloadSize, "10.99.0.2")
-            : topology == Topology::ContainerOverTun     ? innerPacket(payloadSize, "172.17.0.2")
-                                                         : QByteArray(payloadSize, 'x');
-    // About 5 MiB/s: bursts of 64 datagrams, 17 ms apart.
-    const unsigned long long datagrams = volume / payloadSize;
-    for (unsigned long long sent = 0; ok && sent < datagrams;) {
-        for (int burst = 0; ok && burst < 64 && sent < datagrams; ++burst, ++sent)
-            ok = sendTo(sender, to, port, payload.constData(), payload.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(17));
+            && (!inner || tunnel >= 0);
+    const QByteArray payload
+            = inner ? innerPacket(payloadSize, inner) : QByteArray(payloadSize, 'x');
+    const auto take = [&] {
         drain(tunnel, [this](const char *packet, ssize_t size) {
             [[maybe_unused]] const ssize_t written = ::write(tunFd, packet, size);
         });
         drain(receiver);
         if (topology == Topology::Tap)
             drain(tunFd); // the VM takes its frames
+    };
+    // About 5 MiB/s: bursts of 64 datagrams, 17 ms apart.
+    const unsigned long long datagrams = volume / payloadSize;
+    for (unsigned long long sent = 0; ok && sent < datagrams;) {
+        for (int burst = 0; ok && burst < 64 && sent < datagrams; ++burst, ++sent)
+            ok = sendTo(sender, to, port, payload.constData(), payload.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        take();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    drain(tunnel, [this](const char *packet, ssize_t size) {
-        [[maybe_unused]] const ssize_t written = ::write(tunFd, packet, size);
-    });
-    drain(receiver);
-    if (topology == Topology::Tap)
-        drain(tunFd);
+    take();
     for (int fd : {sender, receiver, tunnel}) {
         if (fd >= 0)
             ::close(fd);
