@@ -8,6 +8,9 @@
 //   bench_sampler parse N             the parsers alone on the text of N interfaces, ns a byte
 //   bench_sampler reorder N           parse and match of N interfaces in memory, in the same
 //                                     order each sample and in another order each sample
+//   bench_sampler classify PATH       what choosing the counted interfaces costs when the
+//                                     list changes, when every name is new, when every index
+//                                     is checked again, and after one link notification
 //
 // "ours" is the whole sample as the item takes it: read on the kept descriptor, parse, match
 // the interfaces with the previous sample and sum their growth. "kept" is the lean reader on
@@ -15,6 +18,7 @@
 // opens, reads and closes the file each time. Figures go out as "name value" lines.
 
 #include "allocationcounter.h"
+#include "countedinterfaces.h"
 #include "kernelfile.h"
 #include "leanreader.h"
 #include "netdevtext.h"
@@ -41,21 +45,33 @@ using Clock = std::chrono::steady_clock;
 // Keeps results alive so that nothing measured is optimised away.
 volatile unsigned long long sink;
 
+// The roots SpeedSampler classifies `path` by.
+CountedInterfaces::Roots rootsFor(const char *path)
+{
+    return std::strcmp(path, "/proc/net/dev") == 0 ? CountedInterfaces::Roots::real()
+                                                   : CountedInterfaces::Roots::none();
+}
+
 // What SpeedSampler does on a tick.
 struct Ours
 {
     TrafficCounter counter;
+    CountedInterfaces counted;
     SpeedMeter meter;
     TrafficCounter::Sample sample;
 
-    explicit Ours(const char *path) : counter(path)
+    explicit Ours(const char *path) : counter(path), counted(rootsFor(path))
     {
         counter.read(sample);
+        counted.select(sample);
         meter.reset(sample);
     }
     void operator()()
     {
         counter.read(sample);
+        counted.select(sample);
+        for (const CountedInterfaces::Name &name : counted.moved())
+            meter.forget(name.data());
         const SpeedMeter::Rates rates = meter.update(sample, 1500);
         sink = sink + rates.download + rates.upload;
     }
@@ -142,7 +158,8 @@ int usage()
 {
     std::fprintf(
             stderr,
-            "usage: bench_sampler time PATH | loop ours|kept|lean PATH K | parse N | reorder N\n");
+            "usage: bench_sampler time PATH | loop ours|kept|lean PATH K | parse N | reorder N | "
+            "classify PATH\n");
     return 2;
 }
 
@@ -225,6 +242,52 @@ int main(int argc, char **argv)
         const std::vector<double> ns = medians({same, other});
         std::printf("in_order_ns %.0f\nreordered_ns %.0f\n", ns[0] / 2, ns[1] / 2);
         std::printf("reordered_allocations %g\n", allocationsPer(other) / 2);
+        return 0;
+    }
+
+    if (mode == "classify") {
+        const char *path = argv[2];
+        TrafficCounter counter(path);
+        TrafficCounter::Sample all;
+        if (!counter.read(all) || all.interfaces.empty()) {
+            std::fprintf(stderr, "bench_sampler: cannot read %s\n", path);
+            return 1;
+        }
+        TrafficCounter::Sample fewer = all; // the last interface gone
+        fewer.interfaces.pop_back();
+        TrafficCounter::Sample sample;
+        CountedInterfaces counted(rootsFor(path));
+        bool whole = false;
+        // The list changes each time: the last interface leaves or comes back, and is read.
+        auto changed = [&] {
+            sample = (whole = !whole) ? all : fewer;
+            sink = sink + counted.select(sample);
+        };
+        auto firstSight = [&] {
+            CountedInterfaces fresh(rootsFor(path));
+            sample = all;
+            sink = sink + fresh.select(sample);
+        };
+        CountedInterfaces checked(rootsFor(path));
+        sample = all;
+        checked.select(sample);
+        auto recheck = [&] {
+            checked.linksLost();
+            sample = all;
+            sink = sink + checked.select(sample);
+        };
+        const QByteArray firstName(all.interfaces.front().name);
+        auto notified = [&] {
+            checked.linkChanged(1, firstName);
+            sample = all;
+            sink = sink + checked.select(sample);
+        };
+        const std::vector<double> ns = medians({changed, firstSight, recheck, notified});
+        std::printf("interfaces %zu\n", all.interfaces.size());
+        std::printf("list_change_ns %.0f\nfirst_sight_ns %.0f\nrecheck_ns %.0f\n"
+                    "notified_ns %.0f\n",
+                    ns[0], ns[1], ns[2], ns[3]);
+        std::printf("list_change_allocations %g\n", allocationsPer(changed));
         return 0;
     }
 

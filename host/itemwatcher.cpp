@@ -38,6 +38,14 @@ QString reading(QObject *part)
     return iface ? iface->text(QAccessible::Description) : QString();
 }
 
+// A rate's reading is "12 K/s on wlp2s0, enp3s0": the rate, then the interfaces counted.
+const QString countedOn = QStringLiteral(" on ");
+
+QString rate(QObject *part)
+{
+    return reading(part).section(countedOn, 0, 0);
+}
+
 } // namespace
 
 ItemWatcher::ItemWatcher(QWidget *item, QObject *parent) : QObject(parent), item(item)
@@ -61,7 +69,7 @@ ItemWatcher::ItemWatcher(QWidget *item, QObject *parent) : QObject(parent), item
 
 QString ItemWatcher::line() const
 {
-    QString text = QStringLiteral("up %1  down %2").arg(reading(upload), reading(download));
+    QString text = QStringLiteral("up %1  down %2").arg(rate(upload), rate(download));
     QAccessibleInterface *gauge = accessible(temperature);
     if (gauge && !gauge->state().invisible) {
         // "46 °C" as the gauge says it; the line shows it as the circle does.
@@ -71,9 +79,25 @@ QString ItemWatcher::line() const
     return text;
 }
 
+QString ItemWatcher::counted() const
+{
+    return reading(download).section(countedOn, 1);
+}
+
+QString ItemWatcher::rule()
+{
+    return QStringLiteral(
+            "the interfaces with a device of their own (Ethernet, Wi-Fi, tethering, modems) and "
+            "PPP links not over one of them count, each byte once; bridges, bonds, veths, taps, "
+            "tunnels and Wi-Fi monitors do not, as their bytes cross one of those too; without "
+            "such an interface, those with a default route count, and without one, every "
+            "interface but lo");
+}
+
 bool ItemWatcher::eventFilter(QObject *, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ToolTipChange: // the interfaces counted
     case QEvent::Paint:
     case QEvent::Show:
     case QEvent::Hide:
@@ -93,6 +117,11 @@ bool ItemWatcher::eventFilter(QObject *, QEvent *event)
 void ItemWatcher::check()
 {
     checkPending = false;
+    const QString interfaces = counted();
+    if (interfaces != lastCounted && !interfaces.isEmpty())
+        emit countingChanged(QStringLiteral("counting ") + interfaces + QStringLiteral(": ")
+                             + rule());
+    lastCounted = interfaces;
     const QString current = line();
     if (current == lastLine)
         return;

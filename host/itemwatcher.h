@@ -21,10 +21,16 @@ public:
 
     /// "up 12 K/s  down 3 K/s  45℃"; the temperature only while its gauge is shown.
     QString line() const;
+    /// The interfaces the rates count, as their readings name them: "wlp2s0, enp3s0".
+    QString counted() const;
+    /// Which interfaces the item counts, in a sentence.
+    static QString rule();
 
 signals:
     /// The line changed; `ratesTicked` once the upload rate changed from its first reading.
     void changed(const QString &line, bool ratesTicked);
+    /// The interfaces counted changed: "counting wlp2s0, enp3s0: " and the rule.
+    void countingChanged(const QString &line);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,5 +44,6 @@ private:
     QPointer<QObject> temperature;
     QString firstUpload;
     QString lastLine;
+    QString lastCounted;
     bool checkPending = false;
 };

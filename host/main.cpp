@@ -158,7 +158,8 @@ int main(int argc, char **argv)
             {QStringLiteral("settings"), QStringLiteral("The plugins' settings file."),
              QStringLiteral("FILE"), SettingsStore::defaultFileName()},
             {QStringLiteral("print"),
-             QStringLiteral("Print a line each time a rate or the temperature changes.")},
+             QStringLiteral("Print a line each time a rate or the temperature changes, and "
+                            "which interfaces the rates count and why.")},
             {QStringLiteral("screenshot"),
              QStringLiteral("Save a PNG of the panel after the first rate tick."),
              QStringLiteral("FILE")},
@@ -265,6 +266,10 @@ int main(int argc, char **argv)
                 app.exit(1);
             }
             screenshot.clear();
+        });
+        QObject::connect(&*watcher, &ItemWatcher::countingChanged, [&](const QString &line) {
+            if (print)
+                out << line << Qt::endl;
         });
     }
 

@@ -125,6 +125,17 @@ const Interface *SpeedMeter::find(const Interface &interface) const
     return nullptr;
 }
 
+void SpeedMeter::forget(const char *name)
+{
+    for (Interface &interface : previous.interfaces) {
+        if (std::strncmp(interface.name, name, sizeof interface.name) == 0) {
+            // No listed name is empty, so this one matches none from now on.
+            std::memset(interface.name, 0, sizeof interface.name);
+            return;
+        }
+    }
+}
+
 unsigned long long SpeedMeter::perSecond(unsigned long long bytes, qint64 elapsedMs)
 {
     // A monotonic clock never runs backwards; a zero interval counts as one millisecond.

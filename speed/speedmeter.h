@@ -32,6 +32,10 @@ public:
     /// Takes the next sample, `elapsedMs` after the previous one; trades storage as reset().
     Rates update(TrafficCounter::Sample &sample, qint64 elapsedMs);
 
+    /// Makes the interface called `name` count from the next sample, as a new one does: the
+    /// name belongs to another device now, whose counters the previous sample does not hold.
+    void forget(const char *name);
+
     /// `bytes` over `elapsedMs` scaled to one second, saturating at the largest value.
     static unsigned long long perSecond(unsigned long long bytes, qint64 elapsedMs);
 

@@ -3,6 +3,8 @@
 
 #include "speedsampler.h"
 
+#include "linkwatcher.h"
+
 #include <QFile>
 #include <QTimer>
 
@@ -10,13 +12,31 @@
 #include <utility>
 
 SpeedSampler::SpeedSampler(const QString &netDevPath, Clock clock, QObject *parent)
+    : SpeedSampler(netDevPath,
+                   netDevPath == TrafficCounter::defaultPath() ? CountedInterfaces::Roots::real()
+                                                               : CountedInterfaces::Roots::none(),
+                   std::move(clock), parent)
+{ }
+
+SpeedSampler::SpeedSampler(const QString &netDevPath, const CountedInterfaces::Roots &roots,
+                           Clock clock, QObject *parent)
     : QObject(parent),
       timer(new QTimer(this)),
       clock(std::move(clock)),
-      counter(QFile::encodeName(netDevPath).constData())
+      counter(QFile::encodeName(netDevPath).constData()),
+      counted(roots)
 {
     timer->setInterval(intervalMs);
     connect(timer, &QTimer::timeout, this, &SpeedSampler::tick);
+    if (!roots.isNone()) {
+        watcher = new LinkWatcher(this);
+        connect(watcher, &LinkWatcher::linkChanged, this,
+                [this](int ifindex, const QByteArray &name) {
+                    counted.linkChanged(ifindex, name);
+                });
+        connect(watcher, &LinkWatcher::linksLost, this, [this] { counted.linksLost(); });
+        connect(watcher, &LinkWatcher::routesChanged, this, [this] { counted.routesChanged(); });
+    }
 }
 
 qint64 SpeedSampler::monotonicMs()
@@ -27,7 +47,7 @@ qint64 SpeedSampler::monotonicMs()
 
 void SpeedSampler::start()
 {
-    counter.read(next);
+    read();
     meter.reset(next);
     sampledAt = clock();
     timer->start();
@@ -58,7 +78,16 @@ void SpeedSampler::tick()
 void SpeedSampler::take(qint64 now, qint64 elapsedMs)
 {
     sampledAt = now;
-    counter.read(next);
+    read();
+    for (const CountedInterfaces::Name &name : counted.moved())
+        meter.forget(name.data());
     const SpeedMeter::Rates rates = meter.update(next, elapsedMs);
     emit sampled(rates.upload, rates.download);
+}
+
+void SpeedSampler::read()
+{
+    counter.read(next);
+    if (counted.select(next))
+        emit countedInterfacesChanged(counted.counted());
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "countedinterfaces.h"
 #include "speedmeter.h"
 #include "trafficcounter.h"
 
@@ -10,10 +11,11 @@
 
 #include <functional>
 
+class LinkWatcher;
 class QTimer;
 
 /// Samples the interface counters every 1500 ms and emits the rates of the time that really
-/// passed, as a monotonic clock measures it.
+/// passed, as a monotonic clock measures it, over the interfaces that CountedInterfaces keeps.
 class SpeedSampler : public QObject
 {
     Q_OBJECT
@@ -25,9 +27,14 @@ public:
     using Clock = std::function<qint64()>;
     static qint64 monotonicMs();
 
-    /// Reads `netDevPath`; nothing before start().
+    /// Reads `netDevPath`; nothing before start(). The kernel's file is classified by the
+    /// machine's sysfs and /proc; any other file by none (every interface but lo counts).
     explicit SpeedSampler(const QString &netDevPath = TrafficCounter::defaultPath(),
                           Clock clock = monotonicMs, QObject *parent = nullptr);
+    /// Reads `netDevPath` and classifies its interfaces by the sysfs and /proc of `roots`;
+    /// unless they are none, it follows the kernel's link notifications.
+    SpeedSampler(const QString &netDevPath, const CountedInterfaces::Roots &roots,
+                 Clock clock = monotonicMs, QObject *parent = nullptr);
 
     /// Takes a fresh baseline and samples every intervalMs from now on.
     void start();
@@ -38,18 +45,27 @@ public:
     /// Samples the counters and emits the rates of the `elapsedMs` since the previous sample.
     void sample(qint64 elapsedMs);
 
+    /// The interfaces whose bytes the rates count, in /proc/net/dev's order.
+    QStringList countedInterfaces() const { return counted.counted(); }
+
 signals:
     /// Bytes per second transmitted and received.
     void sampled(unsigned long long upload, unsigned long long download);
+    /// The set of interfaces counted changed; emitted before the sample's rates.
+    void countedInterfacesChanged(const QStringList &names);
 
 private:
     void tick();
     void take(qint64 now, qint64 elapsedMs);
+    // Reads the counters into `next`, keeping the counted interfaces only.
+    void read();
 
     QTimer *timer;
     const Clock clock;
     qint64 sampledAt = 0; // the clock at the last sample
     TrafficCounter counter;
+    CountedInterfaces counted;
+    LinkWatcher *watcher = nullptr;
     SpeedMeter meter;
     TrafficCounter::Sample next; // storage the next reading reuses
 };

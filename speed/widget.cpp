@@ -66,6 +66,7 @@ void Widget::Init(bool refreshing)
     ui->label->setAccessibleName(QStringLiteral("upload arrow"));
     ui->label_2->setAccessibleName(QStringLiteral("download arrow"));
     connect(sampler, &SpeedSampler::sampled, this, &Widget::showRates);
+    connect(sampler, &SpeedSampler::countedInterfacesChanged, this, &Widget::showCounted);
     if (refreshing)
         sampler->start();
 }
@@ -129,6 +130,15 @@ void Widget::showRates(unsigned long long upload, unsigned long long download)
         shownDownload = downloadKilobytes;
         showRate(ui->label_down, downloadText, getFormatSpeed(download));
     }
+}
+
+void Widget::showCounted(const QStringList &names)
+{
+    countedNames = names.join(QStringLiteral(", "));
+    for (QLabel *label : {ui->label_up, ui->label_down})
+        label->setToolTip(countedNames);
+    showRate(ui->label_up, uploadText, uploadText);
+    showRate(ui->label_down, downloadText, downloadText);
 }
 
 QString Widget::getFormatSpeed(unsigned long long byteCount)
@@ -375,8 +385,10 @@ void Widget::showRate(QLabel *label, QString &kept, const QString &text)
 {
     kept = text;
     label->setText(RateText::shaped(text, rateShape));
-    // What a screen reader says, whatever the shape: "12 K/s".
-    label->setAccessibleDescription(RateText::shaped(text, RateText::Shape::OneLine));
+    // What a screen reader says, whatever the shape: "12 K/s on wlp2s0, enp3s0".
+    const QString rate = RateText::shaped(text, RateText::Shape::OneLine);
+    label->setAccessibleDescription(
+            countedNames.isEmpty() ? rate : QString(rate % QLatin1String(" on ") % countedNames));
 }
 
 bool Widget::event(QEvent *event)

@@ -111,6 +111,8 @@ protected:
 private:
     void Init(bool refreshing);
     void showRates(unsigned long long upload, unsigned long long download);
+    // Names the interfaces counted in the rate labels' tips and descriptions.
+    void showCounted(const QStringList &names);
     int rowWidth(int height, RateText::Shape shape = RateText::Shape::Row) const;
     int columnHeight(int width) const;
     QSize rowIconSize(int height) const;
@@ -134,6 +136,7 @@ private:
     // The rate texts as formatted, before a column breaks them into two lines.
     QString uploadText;
     QString downloadText;
+    QString countedNames; // "wlp2s0, enp3s0"
     QPointer<QWidget> watchedParent;
 
     Ui_Widget *ui;

@@ -3,7 +3,8 @@
 
 #pragma once
 
-// Fixture sysfs trees of thermal zones and hwmon devices, for the temperature's tests.
+// Fixture sysfs trees of thermal zones and hwmon devices, for the temperature's tests, and of
+// network interfaces, for the counted interfaces' tests.
 
 #include "testfile.h"
 
@@ -43,6 +44,25 @@ inline SysfsFiles hwmon(int number, const QByteArray &name, const QList<QByteArr
         if (!inputs[i][0].isEmpty())
             files.insert(input + QStringLiteral("label"), inputs[i][0] + '\n');
         files.insert(input + QStringLiteral("input"), inputs[i][1] + '\n');
+    }
+    return files;
+}
+
+// A network interface under class/net: its index, its link type and what else its folder
+// holds: "device" (a device of its own), "bridge", "bonding", "brport", "tun_flags",
+// "lower_NAME" (an interface beneath it), each as a folder or file of that name.
+inline SysfsFiles netInterface(const QByteArray &name, int ifindex, int type,
+                               const QByteArrayList &parts = {})
+{
+    const QString folder = QStringLiteral("class/net/%1/").arg(QString::fromLatin1(name));
+    SysfsFiles files = {{folder + QStringLiteral("ifindex"), QByteArray::number(ifindex) + '\n'},
+                        {folder + QStringLiteral("type"), QByteArray::number(type) + '\n'}};
+    for (const QByteArray &part : parts) {
+        const QString path = folder + QString::fromLatin1(part);
+        if (part == "tun_flags")
+            files.insert(path, "0x1002\n");
+        else // a folder, as sysfs has it (or a link to one)
+            files.insert(path + QStringLiteral("/uevent"), QByteArray());
     }
     return files;
 }

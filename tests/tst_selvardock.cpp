@@ -352,11 +352,18 @@ void TestSelvarDock::printsLiveRates()
                      .match(run.out.at(0))
                      .hasMatch(),
              qPrintable(run.out.at(0)));
-    QCOMPARE(run.out.at(1), "up 0 KB/s  down 0 KB/s"); // mode 0: no gauge
-    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s$")
-                     .match(run.out.at(2))
+    // Then which interfaces the rates count, and why.
+    QVERIFY2(QRegularExpression("^counting \\S.*: the interfaces with a device of their own")
+                     .match(run.out.at(1))
                      .hasMatch(),
-             qPrintable(run.out.at(2)));
+             qPrintable(run.out.at(1)));
+    const QStringList rates = run.out.filter(QRegularExpression("^up "));
+    QVERIFY2(rates.size() >= 2, qPrintable(run.out.join('\n')));
+    QCOMPARE(rates.at(0), "up 0 KB/s  down 0 KB/s"); // mode 0: no gauge
+    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s$")
+                     .match(rates.at(1))
+                     .hasMatch(),
+             qPrintable(rates.at(1)));
 }
 
 void TestSelvarDock::positions_data()
@@ -417,8 +424,10 @@ void TestSelvarDock::loaderMode()
                      .match(run.out.at(0))
                      .hasMatch(),
              qPrintable(run.out.at(0)));
-    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(run.out.at(1)).hasMatch(),
-             qPrintable(run.out.at(1)));
+    const QStringList rates = run.out.filter(QRegularExpression("^up "));
+    QVERIFY2(!rates.isEmpty(), qPrintable(run.out.join('\n')));
+    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(rates.at(0)).hasMatch(),
+             qPrintable(rates.at(0)));
     QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$"))
                      .isEmpty());
     // The item's width holds the widest rate: the size fixed when it was added stays.

@@ -117,6 +117,7 @@ private slots:
     void fitsBox_data();
     void fitsBox();
     void accessibleNames();
+    void countedInterfacesNamed();
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
     void refreshing();
@@ -557,7 +558,8 @@ void TestWidget::fitsCell()
     if (orientation == Qt::Horizontal && thickness >= Widget::formHeight) {
         QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
         QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(thickness));
-        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(thickness, Widget::iconDivisor));
+        QCOMPARE(label(*widget, "label")->size(),
+                 Widget::iconSizeFor(thickness, Widget::iconDivisor));
         QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
     }
 }
@@ -629,6 +631,25 @@ void TestWidget::accessibleNames()
     QCOMPARE(label(widget, "label_up")->accessibleName(), QStringLiteral("upload rate"));
     QCOMPARE(label(widget, "label_down")->accessibleName(), QStringLiteral("download rate"));
     QCOMPARE(widget.temperatureGauge()->accessibleName(), QStringLiteral("temperature"));
+}
+
+void TestWidget::countedInterfacesNamed()
+{
+    // A file that is not the kernel's counts every interface but lo; the tips name them, and
+    // a screen reader says them after the rate.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dev"));
+    writeTestFile(path, netDevText({{"lo", 1, 1}, {"wlp2s0", 1000, 1000}, {"enp3s0", 0, 0}}));
+    Widget widget(nullptr, path);
+    writeTestFile(path,
+                  netDevText({{"lo", 1, 1}, {"wlp2s0", 1000 + 3 * 12288, 1000}, {"enp3s0", 0, 0}}));
+    widget.refreshSpeed(Widget::speedIntervalMs);
+    for (const char *name : {"label_up", "label_down"})
+        QCOMPARE(label(widget, name)->toolTip(), QStringLiteral("wlp2s0, enp3s0"));
+    QCOMPARE(label(widget, "label_down")->accessibleDescription(),
+             QStringLiteral("24 K/s on wlp2s0, enp3s0"));
+    QCOMPARE(label(widget, "label_up")->accessibleDescription(),
+             QStringLiteral("0 K/s on wlp2s0, enp3s0"));
 }
 
 void TestWidget::ratesAcrossSamples_data()
