@@ -7,10 +7,13 @@
 
 #include <dcircleprogress.h>
 
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -23,6 +26,69 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
 {
     return writeTestFile(dir.filePath(QStringLiteral("temp")), content);
 }
+
+// A sensor file that answers when let go, or after a delay (tests/fixtures/sensorfs.py): a
+// FUSE file system, which needs root, /dev/fuse and Debian's python3-fusepy.
+class SensorFs
+{
+public:
+    // Empty when mounted, else why not.
+    QString mount(int limitSeconds)
+    {
+        if (geteuid() != 0)
+            return QStringLiteral("a FUSE sensor needs root");
+        if (access("/dev/fuse", R_OK | W_OK) != 0)
+            return QStringLiteral("no /dev/fuse");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import fusepy")})
+            != 0)
+            return QStringLiteral("python3-fusepy is not installed");
+        QDir(dir.path()).mkpath(QStringLiteral("mount"));
+        QDir(dir.path()).mkpath(QStringLiteral("control"));
+        control(QStringLiteral("limit"), QByteArray::number(limitSeconds));
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(SENSORFS), dir.filePath(QStringLiteral("mount")),
+                      dir.filePath(QStringLiteral("control"))});
+        for (int i = 0; i < 500 && !QFile::exists(controlPath(QStringLiteral("ready"))); ++i)
+            QThread::msleep(10);
+        mounted = QFile::exists(controlPath(QStringLiteral("ready")));
+        return mounted ? QString() : QStringLiteral("the FUSE sensor did not mount");
+    }
+    ~SensorFs()
+    {
+        letGo();
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"),
+                              {QStringLiteral("-l"), dir.filePath(QStringLiteral("mount"))});
+        if (!server.waitForFinished(3000))
+            server.kill();
+        server.waitForFinished(1000);
+    }
+    QString temp() const { return dir.filePath(QStringLiteral("mount/temp")); }
+    void letGo() { control(QStringLiteral("release"), {}); }
+    void hold() { QFile::remove(controlPath(QStringLiteral("release"))); }
+    int reads() const
+    {
+        QFile file(controlPath(QStringLiteral("reads")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+
+private:
+    QString controlPath(const QString &name) const
+    {
+        return dir.filePath(QStringLiteral("control/") + name);
+    }
+    void control(const QString &name, const QByteArray &text)
+    {
+        if (QFile::exists(dir.filePath(QStringLiteral("control"))))
+            writeTestFile(controlPath(name), text);
+    }
+
+    QTemporaryDir dir;
+    QProcess server;
+    bool mounted = false;
+};
 
 } // namespace
 
@@ -42,6 +108,8 @@ private slots:
     void circleFitsLowGauge();
     void accessibleNames();
     void tipNamesTheSensor();
+    void slowSensorDoesNotStopTheGauge();
+    void wedgedSensorShowsNoReading();
 };
 
 void TestTemperature::gauge_data()
@@ -256,6 +324,60 @@ void TestTemperature::tipNamesTheSensor()
     gauge.reflashTemperature();
     QTRY_COMPARE(gauge.toolTip(), QStringLiteral("thermal zone 0"));
     QCOMPARE(gauge.circle()->value(), 27);
+}
+
+void TestTemperature::slowSensorDoesNotStopTheGauge()
+{
+    SensorFs sensor;
+    const QString why = sensor.mount(3);
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QWidget parent;
+    Temperature gauge(&parent, sensor.temp());
+    // Built, with the read still waiting for the sensor: shown when it comes.
+    QVERIFY2(gauge.toolTip().isEmpty(), "the gauge waited for the sensor");
+    QCOMPARE(gauge.circle()->text(), Temperature::noReadingText());
+    QTRY_COMPARE(sensor.reads(), 1);
+    sensor.letGo();
+    QTRY_COMPARE(gauge.circle()->value(), 45);
+    QCOMPARE(gauge.toolTip(), sensor.temp());
+}
+
+void TestTemperature::wedgedSensorShowsNoReading()
+{
+    SensorFs sensor;
+    const QString why = sensor.mount(20);
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QWidget parent;
+    auto *gauge = new Temperature(&parent, sensor.temp());
+    const QString noAnswer
+            = QStringLiteral("temperature sensor: no reading, it did not answer within 1 s");
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->toolTip(), noAnswer, 3000);
+    QCOMPARE(gauge->circle()->text(), Temperature::noReadingText());
+    QCOMPARE(gauge->circle()->value(), 0);
+    for (int tick = 0; tick < 3; ++tick)
+        gauge->reflashTemperature(); // refreshes while it hangs ask nothing more
+    QTest::qWait(100);
+    QCOMPARE(sensor.reads(), 1);
+
+    sensor.letGo(); // it answers again
+    QTRY_COMPARE(gauge->circle()->value(), 45);
+    QCOMPARE(gauge->toolTip(), sensor.temp());
+
+    // Wedged again, and the gauge goes (the plugin switched off or unloaded): going does not
+    // wait for the read.
+    const int before = sensor.reads();
+    sensor.hold();
+    QTRY_VERIFY((gauge->reflashTemperature(), sensor.reads() > before));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("temperature: leaving a read that has not "
+                                                   "returned, of ")
+                                    + sensor.temp()));
+    QElapsedTimer going;
+    going.start();
+    delete gauge;
+    QVERIFY2(going.elapsed() < 5000, "going waited for the wedged read");
 }
 
 QTEST_MAIN(TestTemperature)
