@@ -212,11 +212,16 @@ TemperatureReader::Sensor TemperatureReader::chooseSensor(const QString &root)
                                         {"k10temp", {"Tdie", "Tctl"}},
                                         {"zenpower", {"Tdie", "Tctl"}},
                                         {"cpu_thermal", {}}};
+    // Each device's name is read once, however many drivers are looked for.
+    QByteArrayList names;
+    names.reserve(devices.size());
+    for (int device : devices)
+        names << attribute(hwmon + QStringLiteral("hwmon%1/name").arg(device));
     for (const CpuDriver &driver : drivers) {
-        for (int device : devices) {
-            const QString folder = hwmon + QStringLiteral("hwmon%1/").arg(device);
-            if (attribute(folder + QStringLiteral("name")) != driver.name)
+        for (int i = 0; i < devices.size(); ++i) {
+            if (names[i] != driver.name)
                 continue;
+            const QString folder = hwmon + QStringLiteral("hwmon%1/").arg(devices[i]);
             const QString name = QString::fromLatin1(driver.name);
             if (driver.labels.isEmpty() && reads(folder + QStringLiteral("temp1_input")))
                 return {folder + QStringLiteral("temp1_input"), name};
