@@ -52,7 +52,7 @@ std::optional<unsigned int> reading(const char *text, std::size_t size)
         if (digit > 9)
             return std::nullopt;
         millidegrees = millidegrees * 10 + digit;
-        if (millidegrees > 2147483647) // beyond a signed 32-bit integer
+        if (millidegrees > (negative ? 2147483648 : 2147483647)) // beyond a signed 32-bit integer
             return std::nullopt;
     }
     // The kernel's value is signed; a reading below zero shows as 0.

@@ -141,6 +141,8 @@ void TestTemperature::gauge_data()
     QTest::newRow("above-hottest") << QByteArray("201000\n") << -1;
     QTest::newRow("999999999") << QByteArray("999999999\n") << -1;
     QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0;
+    QTest::newRow("smallest-32-bit-reads-0") << QByteArray("-2147483648\n") << 0;
+    QTest::newRow("below-32-bits") << QByteArray("-2147483649\n") << -1;
     QTest::newRow("negative-small") << QByteArray("-1\n") << 0;
     QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45;
     QTest::newRow("sign-alone") << QByteArray("-\n") << -1;
