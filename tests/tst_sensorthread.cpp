@@ -1,8 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "pluginproxyinterface.h"
+#include "pluginsiteminterface.h"
+#include "sensorfs.h"
 #include "sensorthread.h"
 
+#include <QPluginLoader>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -49,6 +54,31 @@ SensorThread::Reading readingAt(const QSignalSpy &spy, int i)
     return spy.at(i).at(0).value<SensorThread::Reading>();
 }
 
+// A dock that keeps nothing.
+class NullProxy final : public PluginProxyInterface
+{
+public:
+    void announceItem(PluginsItemInterface *, const QString &) override { }
+    void refreshItem(PluginsItemInterface *, const QString &) override { }
+    void withdrawItem(PluginsItemInterface *, const QString &) override { }
+    void holdDock(PluginsItemInterface *, const QString &, bool) override { }
+    void refreshDockVisibility(PluginsItemInterface *, const QString &) override { }
+    void setAppletVisible(PluginsItemInterface *, const QString &, bool) override { }
+    void storeValue(PluginsItemInterface *, const QString &, const QVariant &) override { }
+    QVariant readValue(PluginsItemInterface *, const QString &, const QVariant &fallback) override
+    {
+        return fallback;
+    }
+};
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// Set in the copy of this test that runs in a mount namespace of its own.
+const char *const wedgedZone = "SELVAR_TEST_WEDGED_ZONE";
+
 } // namespace
 
 class TestSensorThread : public QObject
@@ -62,6 +92,7 @@ private slots:
     void noReadingPastTheDeadline();
     void leavesAWedgedReadBehind();
     void readsTheSensor();
+    void pluginUnloadedWhileItsReadHangs();
 };
 
 void TestSensorThread::readsOnAThreadOfItsOwn()
@@ -167,5 +198,77 @@ void TestSensorThread::readsTheSensor()
     QCOMPARE(readingAt(spy, 1).sensor, path);
 }
 
-QTEST_GUILESS_MAIN(TestSensorThread)
+void TestSensorThread::pluginUnloadedWhileItsReadHangs()
+{
+    // The plugin reads /sys: this test runs again in a mount namespace of its own, in which
+    // thermal zone 0 is a FUSE file that does not answer.
+    const QString zone = qEnvironmentVariable(wedgedZone);
+    if (zone.isEmpty()) {
+        SensorFs sensor;
+        const QString why = sensor.mount(20);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (!QFileInfo(QStringLiteral("/sys/class/thermal")).isDir())
+            QSKIP("no /sys/class/thermal to mount over");
+        QProcess copy;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(wedgedZone), sensor.temp());
+        copy.setProcessEnvironment(environment);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QStringLiteral("unshare"),
+                   {QStringLiteral("--mount"), QStringLiteral("--propagation=private"),
+                    QCoreApplication::applicationFilePath(),
+                    QStringLiteral("pluginUnloadedWhileItsReadHangs")});
+        // Let go once the copy has unloaded the plugin, so that the read returns into the
+        // plugin's code after the unload.
+        QVERIFY(copy.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += copy.readAll()).contains("unloaded")
+                                         || copy.state() == QProcess::NotRunning,
+                                 15000);
+        sensor.letGo();
+        QVERIFY(copy.waitForFinished(15000));
+        output += copy.readAll();
+        QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0
+                         && output.contains(" 0 failed, 0 skipped"),
+                 output.constData());
+        return;
+    }
+
+    const QString thermal = QStringLiteral("/sys/class/thermal");
+    QVERIFY(run(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("none"), thermal}));
+    QVERIFY(QDir(thermal).mkpath(QStringLiteral("thermal_zone0")));
+    writeTestFile(thermal + QStringLiteral("/thermal_zone0/type"), "x86_pkg_temp\n");
+    writeTestFile(thermal + QStringLiteral("/thermal_zone0/temp"), "");
+    QVERIFY(run(QStringLiteral("mount"),
+                {QStringLiteral("--bind"), zone, thermal + QStringLiteral("/thermal_zone0/temp")}));
+
+    QPluginLoader loader(QStringLiteral(SELVAR_PLUGIN_PATH));
+    loader.setLoadHints({}); // unloaded for real where the platform allows
+    auto *plugin = qobject_cast<PluginsItemInterface *>(loader.instance());
+    QVERIFY(plugin);
+    NullProxy proxy;
+    plugin->init(&proxy); // the gauge asks for its first reading, which hangs
+    QWidget *item = plugin->itemWidget(plugin->pluginName());
+    QVERIFY(item);
+    QWidget *gauge = item->findChild<QWidget *>(QString(), Qt::FindChildrenRecursively);
+    for (QWidget *child : item->findChildren<QWidget *>()) {
+        if (QByteArray(child->metaObject()->className()) == "Temperature")
+            gauge = child;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(gauge->toolTip().contains(QLatin1String("did not answer")), 3000);
+
+    // As the docks go: the plugin object, then its item; then the library.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leaving a read that has not returned"));
+    delete plugin;
+    delete item;
+    QVERIFY(loader.unload());
+    std::printf("unloaded\n");
+    std::fflush(stdout);
+    // The read returns into the plugin's code, which must still be there.
+    QTest::qWait(1500);
+}
+
+QTEST_MAIN(TestSensorThread)
 #include "tst_sensorthread.moc"
