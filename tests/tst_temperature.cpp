@@ -11,10 +11,8 @@
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
