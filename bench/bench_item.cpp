@@ -10,6 +10,7 @@
 
 #include "allocationcounter.h"
 #include "netdevtext.h"
+#include "sensorthread.h"
 #include "sysfstree.h"
 #include "temperature.h"
 #include "widget.h"
@@ -100,10 +101,18 @@ int main(int argc, char **argv)
     QWidget parent;
     Temperature gauge(&parent, dir.path());
     parent.show();
-    const auto steady = measure([&] { gauge.reflashTemperature(); }, [](int) {});
+    // From asking to showing: the read itself is on the gauge's reading thread, the time
+    // includes handing it over and back.
+    const SensorThread *sensor = gauge.findChild<SensorThread *>();
+    auto refresh = [&] {
+        gauge.reflashTemperature();
+        while (sensor->waiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const auto steady = measure(refresh, [](int) {});
     std::printf("gauge_steady_ns %.0f\ngauge_steady_allocations %g\n", steady.first, steady.second);
-    const auto redrawn = measure([&] { gauge.reflashTemperature(); },
-                                 [&](int i) { write(temp, i % 2 ? "46000\n" : "47000\n"); });
+    const auto redrawn
+            = measure(refresh, [&](int i) { write(temp, i % 2 ? "46000\n" : "47000\n"); });
     std::printf("gauge_changed_ns %.0f\ngauge_changed_allocations %g\n", redrawn.first,
                 redrawn.second);
     return 0;

@@ -72,9 +72,12 @@ QString ItemWatcher::line() const
     QString text = QStringLiteral("up %1  down %2").arg(rate(upload), rate(download));
     QAccessibleInterface *gauge = accessible(temperature);
     if (gauge && !gauge->state().invisible) {
-        // "46 °C" as the gauge says it; the line shows it as the circle does.
+        // "46 °C" as the gauge says it, or "no reading"; the line shows it as the circle does.
         const QString degrees = reading(temperature).section(QLatin1Char(' '), 0, 0);
-        text += QStringLiteral("  ") + degrees + QStringLiteral("℃");
+        bool number = false;
+        degrees.toUInt(&number);
+        text += number ? QStringLiteral("  ") + degrees + QStringLiteral("℃")
+                       : QStringLiteral("  --");
     }
     return text;
 }

@@ -13,7 +13,7 @@
 using Dtk::Widget::DCircleProgress;
 
 Temperature::Temperature(QWidget *parent, const QString &path, bool refreshing)
-    : QWidget(parent), reader(path)
+    : QWidget(parent), sensor(new SensorThread(SensorThread::temperature(path), this))
 {
     Init(refreshing);
 }
@@ -38,9 +38,20 @@ QString Temperature::circleText(unsigned int degrees, int side)
     return QStringLiteral("<font style='font-size:7px;'>") % number;
 }
 
+QString Temperature::noReadingText(int side)
+{
+    return side >= largeTextFrom ? QStringLiteral("<font style='font-size:9px;'>--")
+                                 : QStringLiteral("<font style='font-size:7px;'>--");
+}
+
 void Temperature::Init(bool refreshing)
 {
     InitUi();
+    progress->setText(noReadingText(progress->width()));
+    progress->setValue(0);
+    setAccessibleDescription(QStringLiteral("no reading"));
+    connect(sensor, &SensorThread::readingReady, this,
+            [this](const SensorThread::Reading &reading) { showReading(reading); });
     // Screen readers and the dock's accessibility tree find the gauge by these names.
     setAccessibleName(QStringLiteral("temperature"));
     progress->setAccessibleName(QStringLiteral("temperature"));
@@ -77,27 +88,46 @@ void Temperature::resizeEvent(QResizeEvent *event)
     const int side = qMin(circleSide, event->size().height());
     const bool restyled = textStyle(side) != textStyle(progress->width());
     progress->setFixedSize(side, side);
-    if (restyled && shown >= 0)
-        progress->setText(circleText(static_cast<unsigned int>(shown), side));
+    if (restyled)
+        progress->setText(shown >= 0 ? circleText(static_cast<unsigned int>(shown), side)
+                                     : noReadingText(side));
 }
 
 void Temperature::reflashTemperature()
 {
-    // One reading for colour, text and value, so that the three always agree.
-    const unsigned int degrees = reader.read();
-    // The tip names the sensor read, so that a user can tell which one it is.
-    if (reader.choices() != tipChoice) {
-        tipChoice = reader.choices();
-        if (toolTip() != reader.sensor().name)
-            setToolTip(reader.sensor().name);
+    sensor->request();
+}
+
+void Temperature::showReading(const SensorThread::Reading &reading)
+{
+    // The tip names the sensor read, so that a user can tell which one it is, and says why
+    // there is no reading.
+    const QString sensorName
+            = reading.sensor.isEmpty() ? QStringLiteral("temperature sensor") : reading.sensor;
+    if (reading.degrees) {
+        if (toolTip() != sensorName)
+            setToolTip(sensorName);
+    } else {
+        const QString tip = sensorName % QStringLiteral(": no reading, ") % reading.problem;
+        if (toolTip() != tip)
+            setToolTip(tip);
     }
-    // The circle repaints on every change; most refreshes read what it already shows.
-    if (static_cast<int>(degrees) == shown)
+    // One reading for colour, text and value, so that the three always agree. The circle
+    // repaints on every change; most refreshes read what it already shows.
+    const int degrees = reading.degrees ? static_cast<int>(*reading.degrees) : -1;
+    if (degrees == shown)
         return;
-    shown = static_cast<int>(degrees);
-    progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
-    progress->setText(circleText(degrees, progress->width()));
-    progress->setValue(static_cast<int>(degrees));
+    shown = degrees;
+    if (degrees < 0) {
+        progress->setChunkColor(Qt::green);
+        progress->setText(noReadingText(progress->width()));
+        progress->setValue(0);
+        setAccessibleDescription(QStringLiteral("no reading"));
+        return;
+    }
+    progress->setChunkColor(unsigned(degrees) < redFrom ? Qt::green : Qt::red);
+    progress->setText(circleText(unsigned(degrees), progress->width()));
+    progress->setValue(degrees);
     // What a screen reader says: "46 °C".
     setAccessibleDescription(QString::number(degrees, 10) % QStringLiteral(" °C"));
 }

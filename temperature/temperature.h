@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "sensorthread.h"
 #include "temperaturereader.h"
 
 #include <QString>
@@ -17,7 +18,10 @@ class DCircleProgress;
 } // namespace Dtk
 
 /// The CPU temperature in a circular gauge: green below 75 °C, red from 75 °C; its tip names
-/// the sensor. Reads it at construction and then every 2000 ms, while refreshing.
+/// the sensor. Asks for it at construction and then every 2000 ms, while refreshing; the
+/// sensor is read on a thread of its own (SensorThread), so that a slow or wedged one never
+/// stops the dock. Until a reading comes, and while the sensor gives none or has not answered
+/// within SensorThread::deadlineMs, the circle shows "--" and the tip says why.
 class Temperature : public QWidget
 {
     Q_OBJECT
@@ -32,7 +36,8 @@ public:
     explicit Temperature(QWidget *parent = nullptr, const QString &path = defaultPath(),
                          bool refreshing = true);
 
-    /// Reads the temperature and shows it; a reading equal to the one shown changes nothing.
+    /// Asks for the temperature, shown when it comes; a reading equal to the one shown changes
+    /// nothing. While the last one has not come, asks for nothing more.
     void reflashTemperature();
 
     /// Refreshes at once and then every refreshIntervalMs; or stops, reading nothing more.
@@ -42,6 +47,8 @@ public:
     /// largeTextFrom up, the smallest legible text below, and the number alone where the unit
     /// would not fit.
     static QString circleText(unsigned int degrees, int side = largeTextFrom);
+    /// What the circle shows where there is no reading.
+    static QString noReadingText(int side = largeTextFrom);
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
     /// The circle's side as built: the largest it gets.
@@ -58,11 +65,11 @@ protected:
 private:
     void Init(bool refreshing);
     void InitUi();
+    void showReading(const SensorThread::Reading &reading);
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built
     QTimer *refreshTimer = nullptr;
-    TemperatureReader reader;
-    int tipChoice = -1; // the reader's choice the tip names
-    int shown = -1; // the reading on display; none yet
+    SensorThread *sensor = nullptr;
+    int shown = -1; // the reading on display; -1 for none
 };

@@ -3,6 +3,8 @@
 
 #include "temperaturereader.h"
 
+#include "selvarlog.h"
+
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,7 @@
 
 namespace {
 
-// The reading in `text`, or nothing where parse() gives 0 for want of a number.
+// The reading in `text`, or none: see parse().
 std::optional<unsigned int> reading(const char *text, std::size_t size)
 {
     if (const void *nul = std::memchr(text, '\0', size))
@@ -50,11 +52,16 @@ std::optional<unsigned int> reading(const char *text, std::size_t size)
         if (digit > 9)
             return std::nullopt;
         millidegrees = millidegrees * 10 + digit;
-        if (millidegrees > 2147483647) // beyond a signed 32-bit integer
+        if (millidegrees > (negative ? 2147483648 : 2147483647)) // beyond a signed 32-bit integer
             return std::nullopt;
     }
     // The kernel's value is signed; a reading below zero shows as 0.
-    return negative ? 0 : static_cast<unsigned int>(millidegrees / 1000);
+    if (negative)
+        return 0u;
+    const auto degrees = static_cast<unsigned int>(millidegrees / 1000);
+    if (degrees > TemperatureReader::hottest)
+        return std::nullopt;
+    return degrees;
 }
 
 // The text of a small sysfs attribute, its blanks trimmed; empty when it does not read.
@@ -109,47 +116,80 @@ struct CpuDriver
 
 } // namespace
 
-TemperatureReader::TemperatureReader(const QString &path)
-    : root(QFileInfo(path).isDir() ? path : QString())
-{
-    // A sensor is chosen at the first read: nothing is read before.
-    if (root.isEmpty()) {
-        current = {path, path};
-        file.emplace(QFile::encodeName(path).toStdString());
-    }
-}
+TemperatureReader::TemperatureReader(const QString &path, int searchEveryMs)
+    : path(path), searchEvery(searchEveryMs)
+{ }
 
-unsigned int TemperatureReader::read()
+std::optional<unsigned int> TemperatureReader::read()
 {
     const bool fresh = !file;
-    if (fresh)
+    if (fresh) {
+        // The first read tells a tree from a file: a stat that may wait on the file system.
+        if (QFileInfo(path).isDir()) {
+            root = path;
+            choose();
+        } else {
+            current = {path, path};
+            file.emplace(QFile::encodeName(path).toStdString());
+            ++chosen;
+        }
+    } else if (current.fallback && !root.isEmpty()
+               && std::chrono::steady_clock::now() - searched >= searchEvery) {
+        // The CPU's driver may load after the dock started (coretemp after acpitz).
         choose();
+    }
+    std::optional<unsigned int> degrees = readOnce();
+    // A sensor that stopped reading (a driver's reload renumbers hwmon): choose again, until
+    // one reads. Where none ever read, the tree is searched only as often as on a fallback.
+    if (!degrees && !fresh && hasRead && !root.isEmpty() && choose())
+        degrees = readOnce();
+    if (degrees && *why) {
+        qCInfo(lcSelvar, "temperature: %s reads again", qUtf8Printable(current.name));
+    } else if (!degrees && !*why) {
+        // A machine without sensors (a virtual one) is no fault; a sensor that stops is.
+        if (hasRead)
+            qCWarning(lcSelvar, "temperature: no reading from %s (%s): %s",
+                      qUtf8Printable(current.name), qUtf8Printable(current.path), problemText);
+        else
+            qCInfo(lcSelvar, "temperature: no reading from %s (%s): %s",
+                   qUtf8Printable(current.name), qUtf8Printable(current.path), problemText);
+    }
+    hasRead = hasRead || degrees;
+    why = degrees ? "" : problemText;
+    return degrees;
+}
+
+std::optional<unsigned int> TemperatureReader::readOnce()
+{
     // sysfs hands over an attribute whole: a few digits and a newline. A text that fills the
     // buffer is no reading.
     char text[64];
-    long size = 0;
-    auto degrees = [&]() -> std::optional<unsigned int> {
-        size = file->read(text, sizeof text);
-        if (size < 0 || static_cast<std::size_t>(size) >= sizeof text)
-            return std::nullopt;
-        return reading(text, size);
-    };
-    std::optional<unsigned int> read = degrees();
-    // A sensor that stopped reading (a driver's reload renumbers hwmon): choose again, until
-    // one reads. Where none ever read, the tree is not searched on every refresh.
-    if (!read && !fresh && hasRead && !root.isEmpty()) {
-        choose();
-        read = degrees();
+    const long size = file->read(text, sizeof text);
+    if (size < 0) {
+        problemText = "the file cannot be read";
+        return std::nullopt;
     }
-    hasRead = hasRead || read;
-    return read.value_or(0);
+    const std::optional<unsigned int> degrees = static_cast<std::size_t>(size) < sizeof text
+            ? reading(text, std::size_t(size))
+            : std::nullopt;
+    if (!degrees)
+        problemText = "the file holds no temperature";
+    return degrees;
 }
 
-void TemperatureReader::choose()
+bool TemperatureReader::choose()
 {
-    current = chooseSensor(root);
+    searched = std::chrono::steady_clock::now();
+    Sensor sensor = chooseSensor(root);
+    // The same file again keeps its descriptor: nothing changed for the gauge.
+    if (file && sensor.path == current.path)
+        return false;
+    current = std::move(sensor);
     file.emplace(QFile::encodeName(current.path).toStdString());
     ++chosen;
+    qCInfo(lcSelvar, "temperature: reading %s (%s)", qUtf8Printable(current.name),
+           qUtf8Printable(current.path));
+    return true;
 }
 
 TemperatureReader::Sensor TemperatureReader::chooseSensor(const QString &root)
@@ -172,11 +212,16 @@ TemperatureReader::Sensor TemperatureReader::chooseSensor(const QString &root)
                                         {"k10temp", {"Tdie", "Tctl"}},
                                         {"zenpower", {"Tdie", "Tctl"}},
                                         {"cpu_thermal", {}}};
+    // Each device's name is read once, however many drivers are looked for.
+    QByteArrayList names;
+    names.reserve(devices.size());
+    for (int device : devices)
+        names << attribute(hwmon + QStringLiteral("hwmon%1/name").arg(device));
     for (const CpuDriver &driver : drivers) {
-        for (int device : devices) {
-            const QString folder = hwmon + QStringLiteral("hwmon%1/").arg(device);
-            if (attribute(folder + QStringLiteral("name")) != driver.name)
+        for (int i = 0; i < devices.size(); ++i) {
+            if (names[i] != driver.name)
                 continue;
+            const QString folder = hwmon + QStringLiteral("hwmon%1/").arg(devices[i]);
             const QString name = QString::fromLatin1(driver.name);
             if (driver.labels.isEmpty() && reads(folder + QStringLiteral("temp1_input")))
                 return {folder + QStringLiteral("temp1_input"), name};
@@ -194,11 +239,12 @@ TemperatureReader::Sensor TemperatureReader::chooseSensor(const QString &root)
         }
     }
 
-    // Zone 0, as ever: where it is the CPU's it is read, and where nothing is, it reads 0.
-    return {thermal + QStringLiteral("thermal_zone0/temp"), QStringLiteral("thermal zone 0")};
+    // Zone 0, whatever it is: where it is the CPU's it is read, and where nothing is, there is
+    // no reading; either way the tree is searched again now and then.
+    return {thermal + QStringLiteral("thermal_zone0/temp"), QStringLiteral("thermal zone 0"), true};
 }
 
-unsigned int TemperatureReader::parse(const char *text, std::size_t size)
+std::optional<unsigned int> TemperatureReader::parse(const char *text, std::size_t size)
 {
-    return reading(text, size).value_or(0);
+    return reading(text, size);
 }

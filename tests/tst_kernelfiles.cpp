@@ -183,10 +183,10 @@ void TestKernelFiles::trafficCounter()
 
 void TestKernelFiles::temperature()
 {
-    QCOMPARE(TemperatureReader().read(), 61u);
+    QCOMPARE(TemperatureReader().read(), std::make_optional(61u));
     QWidget parent;
     Temperature gauge(&parent);
-    QCOMPARE(gauge.circle()->text(), Temperature::circleText(61));
+    QTRY_COMPARE(gauge.circle()->text(), Temperature::circleText(61));
     QCOMPARE(gauge.circle()->value(), 61);
 }
 
@@ -198,7 +198,7 @@ void TestKernelFiles::widget()
     const QString expected = Widget::getFormatSpeed(200000);
     QCOMPARE(item.findChild<QLabel *>(QStringLiteral("label_up"))->text(), expected);
     QCOMPARE(item.findChild<QLabel *>(QStringLiteral("label_down"))->text(), expected);
-    QCOMPARE(item.temperatureGauge()->circle()->value(), 61);
+    QTRY_COMPARE(item.temperatureGauge()->circle()->value(), 61);
 }
 
 int main(int argc, char **argv)

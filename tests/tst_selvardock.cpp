@@ -402,7 +402,7 @@ void TestSelvarDock::positions()
                      .match(run.out.at(0))
                      .hasMatch(),
              qPrintable(run.out.at(0)));
-    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$")
+    QVERIFY2(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  (\\d+℃|--)$")
                      .match(run.out.last())
                      .hasMatch(),
              qPrintable(run.out.join('\n')));
@@ -426,9 +426,9 @@ void TestSelvarDock::loaderMode()
              qPrintable(run.out.at(0)));
     const QStringList rates = run.out.filter(QRegularExpression("^up "));
     QVERIFY2(!rates.isEmpty(), qPrintable(run.out.join('\n')));
-    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(rates.at(0)).hasMatch(),
+    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  (\\d+℃|--)$").match(rates.at(0)).hasMatch(),
              qPrintable(rates.at(0)));
-    QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$"))
+    QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  (\\d+℃|--)$"))
                      .isEmpty());
     // The item's width holds the widest rate: the size fixed when it was added stays.
     QCOMPARE(run.out.filter(QStringLiteral("item resized")), QStringList());

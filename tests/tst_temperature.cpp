@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "sensorfs.h"
 #include "sysfstree.h"
 #include "temperature.h"
 #include "testfile.h"
 
 #include <dcircleprogress.h>
 
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -56,87 +58,107 @@ private slots:
     void textFitsTheCircle();
     void accessibleNames();
     void tipNamesTheSensor();
+    void slowSensorDoesNotStopTheGauge();
+    void wedgedSensorShowsNoReading();
 };
 
 void TestTemperature::gauge_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<unsigned int>("degrees");
+    QTest::addColumn<int>("degrees"); // -1: no reading
 
-    QTest::newRow("45000") << QByteArray("45000\n") << 45u;
-    QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45u;
+    QTest::newRow("45000") << QByteArray("45000\n") << 45;
+    QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45;
     const unsigned int red = Temperature::redFrom;
-    QTest::newRow("just-below-red-green") << QByteArray::number(red * 1000 - 1) + '\n' << red - 1;
-    QTest::newRow("red-from") << QByteArray::number(red * 1000) + '\n' << red;
-    QTest::newRow("100000") << QByteArray("100000\n") << 100u;
-    QTest::newRow("999") << QByteArray("999\n") << 0u;
-    QTest::newRow("0") << QByteArray("0\n") << 0u;
-    QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45u;
+    QTest::newRow("just-below-red-green") << QByteArray::number(red * 1000 - 1) + '\n'
+                                          << int(red) - 1;
+    QTest::newRow("red-from") << QByteArray::number(red * 1000) + '\n' << int(red);
+    QTest::newRow("100000") << QByteArray("100000\n") << 100;
+    QTest::newRow("999") << QByteArray("999\n") << 0;
+    QTest::newRow("0") << QByteArray("0\n") << 0;
+    QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45;
     QTest::newRow("nul-ends-text") << QByteArray("52000\0"
                                                  "99",
                                                  8)
-                                   << 52u;
-    QTest::newRow("decimal-point") << QByteArray("45.5\n") << 0u;
-    QTest::newRow("letters") << QByteArray("hot\n") << 0u;
-    QTest::newRow("empty") << QByteArray() << 0u;
-    QTest::newRow("beyond-32-bits") << QByteArray("2147483648\n") << 0u;
-    QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << 2147483u;
-    QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0u;
-    QTest::newRow("negative-small") << QByteArray("-1\n") << 0u;
-    QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45u;
-    QTest::newRow("sign-alone") << QByteArray("-\n") << 0u;
-    QTest::newRow("blank-inside") << QByteArray("45 000\n") << 0u;
+                                   << 52;
+    QTest::newRow("decimal-point") << QByteArray("45.5\n") << -1;
+    QTest::newRow("letters") << QByteArray("hot\n") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("beyond-32-bits") << QByteArray("2147483648\n") << -1;
+    QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << -1;
+    // No CPU runs above 200 °C: a sensor that says so is broken.
+    QTest::newRow("hottest") << QByteArray("200999\n") << 200;
+    QTest::newRow("above-hottest") << QByteArray("201000\n") << -1;
+    QTest::newRow("999999999") << QByteArray("999999999\n") << -1;
+    QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0;
+    QTest::newRow("smallest-32-bit-reads-0") << QByteArray("-2147483648\n") << 0;
+    QTest::newRow("below-32-bits") << QByteArray("-2147483649\n") << -1;
+    QTest::newRow("negative-small") << QByteArray("-1\n") << 0;
+    QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45;
+    QTest::newRow("sign-alone") << QByteArray("-\n") << -1;
+    QTest::newRow("blank-inside") << QByteArray("45 000\n") << -1;
     // Unicode blanks around the number are passed over too, with Qt 5 and Qt 6 alike.
-    QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45u;
+    QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45;
     QTest::newRow("ideographic-space-before") << QByteArray("\xe3\x80\x80"
                                                             "61000")
-                                              << 61u;
-    QTest::newRow("unicode-and-ascii-blanks")
-            << QByteArray("\xe2\x80\x83 \t45000\n\xc2\xa0") << 45u;
+                                              << 61;
+    QTest::newRow("unicode-and-ascii-blanks") << QByteArray("\xe2\x80\x83 \t45000\n\xc2\xa0") << 45;
     QTest::newRow("byte-order-mark-first") << QByteArray("\xef\xbb\xbf"
                                                          "45000\n")
-                                           << 45u;
+                                           << 45;
     QTest::newRow("no-break-space-inside") << QByteArray("45\xc2\xa0"
                                                          "000\n")
-                                           << 0u;
+                                           << -1;
     // Latin-1 beyond ASCII, a superscript two: no digit.
-    QTest::newRow("superscript-after") << QByteArray("45000\xc2\xb2\n") << 0u;
+    QTest::newRow("superscript-after") << QByteArray("45000\xc2\xb2\n") << -1;
     QTest::newRow("arabic-indic-digits")
-            << QByteArray("\xd9\xa4\xd9\xa5\xd9\xa0\xd9\xa0\xd9\xa0") << 0u;
+            << QByteArray("\xd9\xa4\xd9\xa5\xd9\xa0\xd9\xa0\xd9\xa0") << -1;
     QTest::newRow("unicode-minus") << QByteArray("\xe2\x88\x92"
                                                  "45000\n")
-                                   << 0u;
-    QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << 0u;
+                                   << -1;
+    QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << -1;
 }
 
 void TestTemperature::gauge()
 {
     QFETCH(QByteArray, content);
-    QFETCH(unsigned int, degrees);
+    QFETCH(int, degrees);
 
     QTemporaryDir dir;
     QWidget parent;
-    Temperature gauge(&parent, writeFile(dir, content));
+    const QString path = writeFile(dir, content);
+    Temperature gauge(&parent, path);
     const Dtk::Widget::DCircleProgress *circle = gauge.circle();
 
-    QCOMPARE(TemperatureReader::parse(content), degrees);
-    QCOMPARE(circle->text(), Temperature::circleText(degrees));
+    QCOMPARE(TemperatureReader::parse(content),
+             degrees < 0 ? std::nullopt : std::make_optional(unsigned(degrees)));
+    QTRY_VERIFY(!gauge.toolTip().isEmpty()); // the reading came
+    if (degrees < 0) {
+        QCOMPARE(gauge.toolTip(),
+                 path + QStringLiteral(": no reading, the file holds no temperature"));
+        QCOMPARE(circle->text(), Temperature::noReadingText());
+        QCOMPARE(circle->value(), 0);
+        return;
+    }
+    QCOMPARE(gauge.toolTip(), path);
+    QCOMPARE(circle->text(), Temperature::circleText(unsigned(degrees)));
     QCOMPARE(circle->chunkColor(),
-             degrees < Temperature::redFrom ? QColor(Qt::green) : QColor(Qt::red));
-    QCOMPARE(circle->value(), static_cast<int>(degrees));
+             unsigned(degrees) < Temperature::redFrom ? QColor(Qt::green) : QColor(Qt::red));
+    QCOMPARE(circle->value(), degrees);
 }
 
 void TestTemperature::missingFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing"));
-    QCOMPARE(TemperatureReader(path).read(), 0u);
+    QVERIFY(!TemperatureReader(path).read());
 
     QWidget parent;
     Temperature gauge(&parent, path);
-    QCOMPARE(gauge.circle()->text(), Temperature::circleText(0));
-    QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::green));
+    QTRY_COMPARE(gauge.toolTip(), path + QStringLiteral(": no reading, the file cannot be read"));
+    QCOMPARE(gauge.circle()->text(), Temperature::noReadingText());
     QCOMPARE(gauge.circle()->value(), 0);
+    QCOMPARE(gauge.accessibleDescription(), QStringLiteral("no reading"));
 }
 
 void TestTemperature::fifoDoesNotBlock()
@@ -144,11 +166,11 @@ void TestTemperature::fifoDoesNotBlock()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("temp"));
     QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    QCOMPARE(TemperatureReader(path).read(), 0u); // no writer
+    QVERIFY(!TemperatureReader(path).read()); // no writer
     // one that sends nothing
     const int writer = open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
     QVERIFY(writer >= 0);
-    QCOMPARE(TemperatureReader(path).read(), 0u);
+    QVERIFY(!TemperatureReader(path).read());
     close(writer);
 }
 
@@ -157,7 +179,7 @@ void TestTemperature::fileTooLong()
     // Far more than the kernel's few digits: no reading, whatever it begins with.
     QTemporaryDir dir;
     const QString path = writeFile(dir, "45000" + QByteArray(100, ' ') + "\n");
-    QCOMPARE(TemperatureReader(path).read(), 0u);
+    QVERIFY(!TemperatureReader(path).read());
 }
 
 void TestTemperature::looks()
@@ -194,10 +216,11 @@ void TestTemperature::refreshesEveryTwoSeconds()
         QCOMPARE(timer->interval(), 2000);
         QVERIFY(!timer->isSingleShot());
 
+        QTRY_COMPARE(gauge.circle()->value(), 45);
         writeFile(dir, "80000\n");
         gauge.hide();
         QMetaObject::invokeMethod(timer, "timeout"); // a hidden gauge still refreshes
-        QCOMPARE(gauge.circle()->value(), 80);
+        QTRY_COMPARE(gauge.circle()->value(), 80);
         QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::red));
     }
     QVERIFY(!timer); // went with the gauge
@@ -282,15 +305,69 @@ void TestTemperature::tipNamesTheSensor()
     writeTree(root, zone(0, "acpitz", "27800") + hwmon(1, "k10temp", {{"Tctl", "54000"}}));
     QWidget parent;
     Temperature gauge(&parent, root.path());
-    QCOMPARE(gauge.toolTip(), QStringLiteral("k10temp Tctl"));
+    QTRY_COMPARE(gauge.toolTip(), QStringLiteral("k10temp Tctl"));
     QCOMPARE(gauge.circle()->value(), 54);
 
     // The sensor vanishes (see TestTemperatureReader): the next refresh reads another.
     writeTestFile(root.filePath(QStringLiteral("class/hwmon/hwmon1/temp1_input")), "");
     QVERIFY(QDir(root.filePath(QStringLiteral("class/hwmon/hwmon1"))).removeRecursively());
     gauge.reflashTemperature();
-    QCOMPARE(gauge.toolTip(), QStringLiteral("thermal zone 0"));
+    QTRY_COMPARE(gauge.toolTip(), QStringLiteral("thermal zone 0"));
     QCOMPARE(gauge.circle()->value(), 27);
+}
+
+void TestTemperature::slowSensorDoesNotStopTheGauge()
+{
+    SensorFs sensor;
+    const QString why = sensor.mount(3);
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QWidget parent;
+    Temperature gauge(&parent, sensor.temp());
+    // Built, with the read still waiting for the sensor: shown when it comes.
+    QVERIFY2(gauge.toolTip().isEmpty(), "the gauge waited for the sensor");
+    QCOMPARE(gauge.circle()->text(), Temperature::noReadingText());
+    QTRY_COMPARE(sensor.reads(), 1);
+    sensor.letGo();
+    QTRY_COMPARE(gauge.circle()->value(), 45);
+    QCOMPARE(gauge.toolTip(), sensor.temp());
+}
+
+void TestTemperature::wedgedSensorShowsNoReading()
+{
+    SensorFs sensor;
+    const QString why = sensor.mount(20);
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QWidget parent;
+    auto *gauge = new Temperature(&parent, sensor.temp());
+    const QString noAnswer
+            = QStringLiteral("temperature sensor: no reading, it did not answer within 1 s");
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->toolTip(), noAnswer, 3000);
+    QCOMPARE(gauge->circle()->text(), Temperature::noReadingText());
+    QCOMPARE(gauge->circle()->value(), 0);
+    for (int tick = 0; tick < 3; ++tick)
+        gauge->reflashTemperature(); // refreshes while it hangs ask nothing more
+    QTest::qWait(100);
+    QCOMPARE(sensor.reads(), 1);
+
+    sensor.letGo(); // it answers again
+    QTRY_COMPARE(gauge->circle()->value(), 45);
+    QCOMPARE(gauge->toolTip(), sensor.temp());
+
+    // Wedged again, and the gauge goes (the plugin switched off or unloaded): going does not
+    // wait for the read.
+    const int before = sensor.reads();
+    sensor.hold();
+    QTRY_VERIFY((gauge->reflashTemperature(), sensor.reads() > before));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("temperature: leaving a read that has not "
+                                                   "returned, of ")
+                                    + sensor.temp()));
+    QElapsedTimer going;
+    going.start();
+    delete gauge;
+    QVERIFY2(going.elapsed() < 5000, "going waited for the wedged read");
 }
 
 QTEST_MAIN(TestTemperature)

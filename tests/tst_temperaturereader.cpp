@@ -15,14 +15,26 @@ private slots:
     void chooses();
     void oneFile();
     void choosesAgainWhenTheFileVanishes();
+    void findsASensorThatComesLater_data();
+    void findsASensorThatComesLater();
+    void searchesOnlyNowAndThen();
 };
+
+namespace {
+
+std::optional<unsigned int> degreesOf(int degrees)
+{
+    return degrees < 0 ? std::nullopt : std::make_optional(unsigned(degrees));
+}
+
+} // namespace
 
 void TestTemperatureReader::chooses_data()
 {
     QTest::addColumn<SysfsFiles>("files");
     QTest::addColumn<QString>("chosen"); // under the root
     QTest::addColumn<QString>("name");
-    QTest::addColumn<unsigned int>("degrees");
+    QTest::addColumn<int>("degrees"); // -1: no reading
 
     const SysfsFiles nvme = hwmon(0, "nvme", {{"Composite", "38850"}});
     QTest::newRow("intel-laptop-package-zone-6")
@@ -33,43 +45,49 @@ void TestTemperatureReader::chooses_data()
                     + hwmon(2, "coretemp", {{"Package id 0", "64000"}, {"Core 0", "61000"}})
                     + hwmon(3, "nvme", {{"Composite", "38850"}})
             << "class/thermal/thermal_zone6/temp"
-            << "CPU package" << 63u;
+            << "CPU package" << 63;
     QTest::newRow("intel-desktop-coretemp-only") << zone(0, "acpitz", "16800") + nvme
                     + hwmon(1, "coretemp", {{"Core 0", "51000"}, {"Package id 0", "55000"}})
                                                  << "class/hwmon/hwmon1/temp2_input"
-                                                 << "coretemp Package id 0" << 55u;
+                                                 << "coretemp Package id 0" << 55;
     QTest::newRow("amd-desktop-no-zone-tctl")
             << nvme + hwmon(3, "k10temp", {{"Tctl", "54250"}, {"Tccd1", "49000"}})
             << "class/hwmon/hwmon3/temp1_input"
-            << "k10temp Tctl" << 54u;
+            << "k10temp Tctl" << 54;
     QTest::newRow("amd-desktop-no-zone-tdie") << nvme
                     + hwmon(1, "k10temp",
                             {{"Tctl", "74000"}, {"Tdie", "47000"}, {"Tccd1", "45000"}})
                                               << "class/hwmon/hwmon1/temp2_input"
-                                              << "k10temp Tdie" << 47u;
+                                              << "k10temp Tdie" << 47;
     QTest::newRow("zenpower") << zone(0, "acpitz", "27800") + nvme
                     + hwmon(2, "zenpower", {{"Tctl", "62000"}, {"Tdie", "52000"}})
                               << "class/hwmon/hwmon2/temp2_input"
-                              << "zenpower Tdie" << 52u;
+                              << "zenpower Tdie" << 52;
     QTest::newRow("arm-board-cpu-thermal-zone-0") << zone(0, "cpu-thermal", "48312")
                     + zone(1, "gpu-thermal", "44000") + hwmon(0, "cpu_thermal", {{"", "48312"}})
                                                   << "class/thermal/thermal_zone0/temp"
-                                                  << "cpu-thermal" << 48u;
+                                                  << "cpu-thermal" << 48;
     QTest::newRow("arm-board-hwmon-only")
             << hwmon(0, "rpi_volt", {}) + hwmon(1, "cpu_thermal", {{"", "51540"}})
             << "class/hwmon/hwmon1/temp1_input"
-            << "cpu_thermal" << 51u;
+            << "cpu_thermal" << 51;
     QTest::newRow("only-acpitz-falls-back-to-zone-0")
             << zone(0, "acpitz", "27800") << "class/thermal/thermal_zone0/temp"
-            << "thermal zone 0" << 27u;
-    QTest::newRow("nothing-reads-0") << SysfsFiles() << "class/thermal/thermal_zone0/temp"
-                                     << "thermal zone 0" << 0u;
+            << "thermal zone 0" << 27;
+    QTest::newRow("nothing-no-reading") << SysfsFiles() << "class/thermal/thermal_zone0/temp"
+                                        << "thermal zone 0" << -1;
     // A sensor that names the CPU but does not read is passed over.
     QTest::newRow("package-zone-unreadable")
             << zone(0, "acpitz", "27800") + zone(1, "x86_pkg_temp", "")
                     + hwmon(4, "coretemp", {{"Package id 0", "58000"}})
             << "class/hwmon/hwmon4/temp1_input"
-            << "coretemp Package id 0" << 58u;
+            << "coretemp Package id 0" << 58;
+    // A sensor past any CPU's heat is broken: passed over too.
+    QTest::newRow("package-zone-beyond-hottest")
+            << zone(0, "acpitz", "27800") + zone(1, "x86_pkg_temp", "999999999")
+                    + hwmon(4, "coretemp", {{"Package id 0", "58000"}})
+            << "class/hwmon/hwmon4/temp1_input"
+            << "coretemp Package id 0" << 58;
 }
 
 void TestTemperatureReader::chooses()
@@ -77,17 +95,17 @@ void TestTemperatureReader::chooses()
     QFETCH(SysfsFiles, files);
     QFETCH(QString, chosen);
     QFETCH(QString, name);
-    QFETCH(unsigned int, degrees);
+    QFETCH(int, degrees);
 
     QTemporaryDir root;
     writeTree(root, files);
     TemperatureReader reader(root.path());
     QCOMPARE(reader.choices(), 0); // nothing read before the first reading
-    QCOMPARE(reader.read(), degrees);
+    QCOMPARE(reader.read(), degreesOf(degrees));
     QCOMPARE(reader.sensor().path, root.filePath(chosen));
     QCOMPARE(reader.sensor().name, name);
     QCOMPARE(reader.choices(), 1);
-    QCOMPARE(reader.read(), degrees);
+    QCOMPARE(reader.read(), degreesOf(degrees));
     QCOMPARE(reader.choices(), 1); // where none reads, not searched again
 }
 
@@ -98,10 +116,12 @@ void TestTemperatureReader::oneFile()
     writeTree(root, zone(0, "acpitz", "27800") + zone(1, "x86_pkg_temp", "63000"));
     const QString path = root.filePath(QStringLiteral("class/thermal/thermal_zone0/temp"));
     TemperatureReader reader(path);
-    QCOMPARE(reader.read(), 27u);
+    QCOMPARE(reader.read(), std::make_optional(27u));
     QCOMPARE(reader.sensor().path, path);
+    QVERIFY(!reader.sensor().fallback);
     QVERIFY(QFile::remove(path));
-    QCOMPARE(TemperatureReader(path).read(), 0u); // and never another
+    QVERIFY(!TemperatureReader(path).read()); // and never another
+    QCOMPARE(TemperatureReader(path, 0).read(), std::nullopt);
 }
 
 void TestTemperatureReader::choosesAgainWhenTheFileVanishes()
@@ -111,7 +131,7 @@ void TestTemperatureReader::choosesAgainWhenTheFileVanishes()
               zone(0, "acpitz", "27800") + hwmon(0, "nvme", {{"Composite", "38850"}})
                       + hwmon(1, "k10temp", {{"Tctl", "54000"}}));
     TemperatureReader reader(root.path());
-    QCOMPARE(reader.read(), 54u);
+    QCOMPARE(reader.read(), std::make_optional(54u));
     QCOMPARE(reader.sensor().name, QStringLiteral("k10temp Tctl"));
 
     // The driver reloaded: hwmon1 goes and the device comes back as hwmon2. sysfs fails a
@@ -120,9 +140,63 @@ void TestTemperatureReader::choosesAgainWhenTheFileVanishes()
     writeTestFile(root.filePath(QStringLiteral("class/hwmon/hwmon1/temp1_input")), "");
     QVERIFY(QDir(root.filePath(QStringLiteral("class/hwmon/hwmon1"))).removeRecursively());
     writeTree(root, hwmon(2, "k10temp", {{"Tctl", "61000"}}));
-    QCOMPARE(reader.read(), 61u);
+    QCOMPARE(reader.read(), std::make_optional(61u));
     QCOMPARE(reader.sensor().path, root.filePath(QStringLiteral("class/hwmon/hwmon2/temp1_input")));
     QCOMPARE(reader.choices(), 2);
+}
+
+void TestTemperatureReader::findsASensorThatComesLater_data()
+{
+    QTest::addColumn<SysfsFiles>("first");
+    QTest::addColumn<int>("before"); // -1: no reading
+    QTest::addColumn<SysfsFiles>("later");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("coretemp-after-acpitz")
+            << zone(0, "acpitz", "27800") << 27 << hwmon(1, "coretemp", {{"Package id 0", "64000"}})
+            << "coretemp Package id 0" << 64;
+    QTest::newRow("k10temp-after-nothing")
+            << SysfsFiles() << -1 << hwmon(0, "k10temp", {{"Tctl", "54000"}}) << "k10temp Tctl"
+            << 54;
+    QTest::newRow("package-zone-after-acpitz")
+            << zone(0, "acpitz", "27800") << 27 << zone(1, "x86_pkg_temp", "63000") << "CPU package"
+            << 63;
+}
+
+void TestTemperatureReader::findsASensorThatComesLater()
+{
+    QFETCH(SysfsFiles, first);
+    QFETCH(int, before);
+    QFETCH(SysfsFiles, later);
+    QFETCH(QString, name);
+    QFETCH(int, after);
+
+    QTemporaryDir root;
+    writeTree(root, first);
+    TemperatureReader reader(root.path(), 0); // searched again at every read of a fallback
+    QCOMPARE(reader.read(), degreesOf(before));
+    QVERIFY(reader.sensor().fallback);
+    QCOMPARE(reader.read(), degreesOf(before));
+    QCOMPARE(reader.choices(), 1); // the same fallback: nothing changed
+
+    writeTree(root, later); // the CPU's driver loads
+    QCOMPARE(reader.read(), degreesOf(after));
+    QCOMPARE(reader.sensor().name, name);
+    QVERIFY(!reader.sensor().fallback);
+    QCOMPARE(reader.choices(), 2);
+}
+
+void TestTemperatureReader::searchesOnlyNowAndThen()
+{
+    QTemporaryDir root;
+    writeTree(root, zone(0, "acpitz", "27800"));
+    TemperatureReader reader(root.path());
+    QCOMPARE(reader.read(), std::make_optional(27u));
+    writeTree(root, hwmon(1, "coretemp", {{"Package id 0", "64000"}}));
+    // Within the minute the fallback is read on, its tree not searched on every refresh.
+    QCOMPARE(reader.read(), std::make_optional(27u));
+    QCOMPARE(reader.choices(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTemperatureReader)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "netdevtext.h"
+#include "sensorthread.h"
 #include "temperature.h"
 #include "testfile.h"
 #include "widget.h"
@@ -717,12 +718,15 @@ void TestWidget::refreshing()
     };
     QVERIFY(!widget.isRefreshing());
     QCOMPARE(active(), (QList<bool> {false, false}));
-    QCOMPARE(widget.temperatureGauge()->circle()->text(), QString()); // nothing read
+    QVERIFY(widget.temperatureGauge()->toolTip().isEmpty()); // nothing read
+    QVERIFY(!widget.temperatureGauge()->findChild<SensorThread *>()->waiting());
 
     widget.setRefreshing(true);
     QVERIFY(widget.isRefreshing());
     QCOMPARE(active(), (QList<bool> {true, true}));
-    QCOMPARE(widget.temperatureGauge()->circle()->text().isEmpty(), false);
+    // The gauge asked for a reading, read on a thread of its own.
+    QVERIFY(widget.temperatureGauge()->findChild<SensorThread *>()->waiting()
+            || !widget.temperatureGauge()->toolTip().isEmpty());
 
     // Off, then on again: the rates start from a fresh baseline.
     widget.setRefreshing(false);

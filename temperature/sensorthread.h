@@ -1,0 +1,70 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+/// Reads a sensor on a thread of its own, so that a slow or wedged file (an embedded
+/// controller, a bus that hangs) never stops the thread that asks: one read at a time, its
+/// result posted back to the thread the object lives on. A read that has not returned by the
+/// deadline is reported as no reading and not asked again until it returns; the object can be
+/// destroyed at any time, never waiting for a read that hangs.
+class SensorThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Reading
+    {
+        std::optional<unsigned int> degrees; ///< none: see problem
+        QString sensor; ///< the name of the sensor read, as a user knows it
+        QString problem; ///< why there is no reading
+    };
+    /// One read of the sensor; runs on the reading thread, never on two at once.
+    using Read = std::function<Reading()>;
+
+    static constexpr int deadlineMs = 1000;
+
+    /// Reads with `read` once asked; the thread starts at the first request().
+    explicit SensorThread(Read read, QObject *parent = nullptr, int deadline = deadlineMs);
+    /// Joins an idle thread; one that is reading is left to end by itself when its read
+    /// returns, with the code it runs kept loaded.
+    ~SensorThread() override;
+
+    /// The CPU's temperature in the sysfs tree or file `path`, read by a TemperatureReader
+    /// that lives on the reading thread.
+    static Read temperature(const QString &path);
+
+    /// Asks for a reading. While the last one has not returned, asks for nothing more.
+    void request();
+    /// Whether a reading was asked for and has not come yet.
+    bool waiting() const { return asked; }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+signals:
+    /// A reading that came, or none when the read has not returned by the deadline (then the
+    /// reading that comes at last follows).
+    void readingReady(const SensorThread::Reading &reading);
+
+private:
+    struct Shared;
+    static void run(std::shared_ptr<Shared> shared);
+    void deliver(const Reading &reading);
+
+    std::shared_ptr<Shared> shared;
+    std::thread worker;
+    const int deadline;
+    int deadlineTimer = 0; // its id while a read is asked for and the deadline not passed
+    QString lastSensor; // the name in the last reading, for the tip of a late one
+    bool asked = false;
+    bool late = false; // the deadline passed on the read in progress
+};
