@@ -275,7 +275,7 @@ void TestTemperature::textFitsTheCircle()
     QWidget parent;
     Temperature gauge(&parent, writeFile(dir, "46000\n"));
     parent.show();
-    QCOMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("46℃"), 9));
+    QTRY_COMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("46℃"), 9));
 
     gauge.resize(side, side);
     QCOMPARE(gauge.circle()->width(), side);
@@ -284,7 +284,7 @@ void TestTemperature::textFitsTheCircle()
     writeFile(dir, "47000\n");
     gauge.reflashTemperature();
     text.replace(QStringLiteral("46"), QStringLiteral("47"));
-    QCOMPARE(shownText(gauge.circle()), qMakePair(text, pixels));
+    QTRY_COMPARE(shownText(gauge.circle()), qMakePair(text, pixels));
 
     gauge.resize(side, 30);
     QCOMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("47℃"), 9));
