@@ -20,9 +20,10 @@ using Dock::disabledKey;
 // Another host saves in milliseconds; one holding the lock longer is stuck.
 constexpr int lockWaitMs = 5000;
 // A program that rewrites the file in place shows half of it now and then; a little later the
-// whole. A file unchanged that long is as it stays.
+// whole. A file unchanged over two such waits is as it stays.
 constexpr int rereadWaitMs = 50;
-constexpr int rereads = 10;
+constexpr int stableReads = 2;
+constexpr int rereads = 20;
 
 // What this host writes: a JSON object, or nothing yet (a save cut short by a full disk).
 bool writtenByTheHost(const QByteArray &bytes)
@@ -95,15 +96,16 @@ SettingsStore::Parsed SettingsStore::parse() const
 {
     SettingsFile::Content content = file.read();
     Parsed parsed = parse(content);
-    for (int i = 0; i < rereads && !parsed.problem.isEmpty() && content.problem.isEmpty(); ++i) {
+    for (int i = 0, unchanged = 0; i < rereads && unchanged < stableReads
+         && !parsed.problem.isEmpty() && content.problem.isEmpty();
+         ++i) {
         QThread::msleep(rereadWaitMs);
         const SettingsFile::Content again = file.read();
         const bool same = again.exists == content.exists && again.version == content.version
                 && again.bytes == content.bytes;
+        unchanged = same ? unchanged + 1 : 0;
         content = again;
         parsed = parse(content);
-        if (same)
-            break;
     }
     return parsed;
 }
