@@ -131,11 +131,10 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("selvar-dock"));
     // Asked to end, the host ends through the event loop: the plugin deleted, the panel closed.
-    UnixSignals endSignals({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&endSignals, &UnixSignals::received, &app, [](int number) {
-        // A hang-up is no request of the user's: the status says the host did not end freely.
-        QCoreApplication::exit(number == SIGHUP ? 128 + SIGHUP : 0);
-    });
+    // A hang-up is no request of the user's: the status says the host did not end freely.
+    UnixSignals endSignals({{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}});
+    QObject::connect(&endSignals, &UnixSignals::received, &app,
+                     [] { QCoreApplication::exit(UnixSignals::exitStatus()); });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -196,6 +195,8 @@ int main(int argc, char **argv)
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: loading")));
     PluginLoader loader(QCoreApplication::applicationFilePath());
     PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
+    if (!plugin && UnixSignals::first())
+        return UnixSignals::exitStatus(); // asked to end during the trial
     if (!plugin) {
         err() << "selvar-dock: " << loader.errorString() << Qt::endl;
         return 2;
