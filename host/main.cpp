@@ -204,11 +204,18 @@ int main(int argc, char **argv)
 
     const bool print = parser.isSet(QStringLiteral("print"));
     QTextStream out(stdout);
+    // A reader that went (`--print | head -1`) ends the host in order, as a quit does.
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto printLine = [&out](const QString &line) {
+        out << line << Qt::endl;
+        if (out.status() != QTextStream::Ok)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
     SettingsStore settings(parser.value(QStringLiteral("settings")));
     Panel panel(*height, vertical ? Qt::Vertical : Qt::Horizontal);
-    const auto printEvent = [&out, print](const QString &event) {
+    const auto printEvent = [&printLine, print](const QString &event) {
         if (print)
-            out << event << Qt::endl;
+            printLine(event);
     };
     std::optional<DockProxy> dockProxy;
     std::optional<LoaderProxy> loaderProxy;
@@ -258,7 +265,7 @@ int main(int argc, char **argv)
         watcher.emplace(plugin->itemWidget(plugin->pluginName()));
         QObject::connect(&*watcher, &ItemWatcher::changed, [&](const QString &line, bool ticked) {
             if (print)
-                out << line << Qt::endl;
+                printLine(line);
             if (screenshot.isEmpty() || !ticked)
                 return;
             if (!panel.grab().save(screenshot, "PNG")) {

@@ -2,13 +2,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "pluginloader.h"
+#include "pluginprobe.h"
 #include "pluginsiteminterface.h"
 #include "testfile.h"
 
 #include <elf.h>
+#include <sys/resource.h>
 
 #include <cstring>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -41,6 +46,8 @@ private slots:
     void refuses_data();
     void refuses();
     void loadsTheDockPlugin();
+    void hostileTrial_data();
+    void hostileTrial();
 };
 
 void TestPluginLoader::refuses_data()
@@ -106,6 +113,73 @@ void TestPluginLoader::loadsTheDockPlugin()
     QVERIFY2(plugin, qPrintable(loader.errorString()));
     QCOMPARE(plugin->pluginName(), "selvar");
     QCOMPARE(loader.errorString(), QString());
+}
+
+void TestPluginLoader::hostileTrial_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // empty: it loads
+    QTest::newRow("floods-stdout") << FLOOD_PLUGIN_PATH << QString();
+    QTest::newRow("hangs") << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    QTest::newRow("hangs-with-a-helper-process")
+            << HANGWITHHELPER_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    QTest::newRow("crashes") << SEGFAULT_PLUGIN_PATH << "refused: loading it crashed (SIGSEGV)";
+}
+
+void TestPluginLoader::hostileTrial()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    // The trial's temporary folders go in a folder of this test's own; Qt's runtime folder
+    // elsewhere.
+    QTemporaryDir own;
+    QTemporaryDir temporary;
+    const QByteArray formerTemporary = qgetenv("TMPDIR");
+    const QByteArray formerRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own.path()));
+    const QString pidFile = own.filePath(QStringLiteral("helper.pid"));
+    qputenv("SELVAR_TEST_PID_FILE", QFile::encodeName(pidFile));
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", formerTemporary);
+        if (formerRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", formerRuntime);
+        qunsetenv("SELVAR_TEST_PID_FILE");
+    });
+    struct rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+
+    PluginLoader loader(SELVAR_DOCK_PATH);
+    PluginsItemInterface *plugin = loader.load(file);
+    const qint64 elapsed = timer.elapsed();
+    if (reason.isEmpty())
+        QVERIFY2(plugin, qPrintable(loader.errorString()));
+    else
+        QCOMPARE(loader.errorString(), file + QStringLiteral(": ") + reason);
+
+    // Within the time limit and a second to reap a killed child, in a few MiB of memory,
+    // with nothing left behind.
+    QVERIFY2(elapsed < PluginProbe::timeLimit + PluginProbe::reapLimit,
+             qPrintable(QString::number(elapsed)));
+    struct rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+             qPrintable(QStringLiteral("%1 KiB more").arg(after.ru_maxrss - before.ru_maxrss)));
+    QCOMPARE(QDir(temporary.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    if (QFile::exists(pidFile)) {
+        const QString helper = QString::fromLatin1(readTestFile(pidFile)).trimmed();
+        // Gone, or a zombie waiting for a parent that does not reap.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+        const QByteArray status = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        QVERIFY2(status.isEmpty() || status.contains(") Z "), status.constData());
+    }
 }
 
 QTEST_MAIN(TestPluginLoader)
