@@ -156,11 +156,11 @@ bool ended(pid_t pid)
 }
 
 // Kills what is left of the trial, the child and whatever it started, and reaps the child
-// if it goes within a second; one wedged in the kernel is left to end by itself.
-int finish(pid_t pid)
+// if it goes by `until`; one wedged in the kernel is left to end by itself.
+int finish(pid_t pid, qint64 until)
 {
     ::kill(-pid, SIGKILL);
-    for (const qint64 until = now() + PluginProbe::reapLimit;;) {
+    for (;;) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return status;
@@ -270,7 +270,8 @@ QString PluginProbe::problem(const QString &fileName) const
     if (open)
         readSome(lines[0], outcome);
     outcome.endLine();
-    const int status = finish(pid);
+    // The refusal comes within the time limit and the reap limit, whatever the child does.
+    const int status = finish(pid, qMin(now(), deadline) + reapLimit - 100);
     if (const int number = UnixSignals::first(); number && !finished)
         return QStringLiteral("refused: the host was asked to end (%1) while %2 it")
                 .arg(signalName(number), outcome.phase);

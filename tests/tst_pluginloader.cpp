@@ -7,12 +7,16 @@
 #include "testfile.h"
 
 #include <elf.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +128,9 @@ void TestPluginLoader::hostileTrial_data()
     QTest::newRow("hangs-with-a-helper-process")
             << HANGWITHHELPER_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
     QTest::newRow("crashes") << SEGFAULT_PLUGIN_PATH << "refused: loading it crashed (SIGSEGV)";
+    // In a read no signal ends: the host does not wait for the child to go.
+    QTest::newRow("wedged-in-the-kernel")
+            << READFILE_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
 }
 
 void TestPluginLoader::hostileTrial()
@@ -148,7 +155,29 @@ void TestPluginLoader::hostileTrial()
         else
             qputenv("XDG_RUNTIME_DIR", formerRuntime);
         qunsetenv("SELVAR_TEST_PID_FILE");
+        qunsetenv("SELVAR_TEST_READ_FILE");
     });
+    QProcess wedged;
+    const auto unwedge = qScopeGuard([&wedged, &own] {
+        if (wedged.state() == QProcess::NotRunning)
+            return;
+        umount2(QFile::encodeName(own.filePath("wedged")).constData(), MNT_DETACH);
+        wedged.kill(); // the reader's wait ends with the file system
+        wedged.waitForFinished();
+    });
+    if (file == READFILE_PLUGIN_PATH) {
+        if (geteuid() != 0)
+            QSKIP("needs root to mount a FUSE file system whose read never returns");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import fusepy"}) != 0)
+            QSKIP("needs python3-fusepy for a FUSE file system whose read never returns");
+        QVERIFY(QDir(own.path()).mkdir("wedged"));
+        wedged.start(QStringLiteral("/usr/bin/python3"), {WEDGED_FS, own.filePath("wedged")});
+        const QString sensor = own.filePath("wedged/temp1_input");
+        for (int i = 0; i < 100 && !QFileInfo::exists(sensor); ++i)
+            QTest::qWait(50);
+        QVERIFY2(QFileInfo::exists(sensor), "the FUSE file system did not come up");
+        qputenv("SELVAR_TEST_READ_FILE", QFile::encodeName(sensor));
+    }
     struct rusage before;
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer timer;
