@@ -127,7 +127,9 @@ void TestPluginLoader::hostileTrial_data()
     QTest::newRow("hangs") << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
     QTest::newRow("hangs-with-a-helper-process")
             << HANGWITHHELPER_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
-    QTest::newRow("crashes") << SEGFAULT_PLUGIN_PATH << "refused: loading it crashed (SIGSEGV)";
+    // After the trial made its settings.
+    QTest::newRow("crashes") << INITSEGFAULT_PLUGIN_PATH
+                             << "refused: starting it crashed (SIGSEGV)";
     // In a read no signal ends: the host does not wait for the child to go.
     QTest::newRow("wedged-in-the-kernel")
             << READFILE_PLUGIN_PATH << "refused: loading it did not finish within 5 s";

@@ -116,9 +116,9 @@ void TestUnixSignals::ends()
     for (int i = 0; i < signalNumbers.size(); ++i) {
         // One signal is seen before the next is sent, as when a user presses Ctrl-C twice:
         // two of one kind pending at once are one, and of two kinds the lower number comes
-        // first. A hundred at once are a hundred sent as fast as a loop can.
-        if (i > 0 && signalNumbers.size() <= 2)
-            QTest::qWait(100);
+        // first. A hundred come as from a shell loop, into the host's shutdown and past it.
+        if (i > 0)
+            QTest::qWait(signalNumbers.size() <= 2 ? 100 : 2);
         const int number = signalNumbers.at(i);
         const int sent = when == "trial" ? ::kill(-pid, number) : ::kill(pid, number);
         QVERIFY(sent == 0 || (i > 0 && errno == ESRCH)); // or it ended at the first already
