@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,10 +120,11 @@ SettingsFile::Place SettingsFile::place() const
     char resolved[PATH_MAX];
     if (!::realpath(encoded(path).constData(), resolved)) {
         // A link to nothing: a new file may be made where it points only inside its folder.
+        const bool nothing = errno == ENOENT;
         const QString to = QFileInfo(path).symLinkTarget();
         struct stat status;
-        if (errno == ENOENT && canonicalFolder(to) == own
-            && ::lstat(encoded(to).constData(), &status) != 0 && errno == ENOENT)
+        if (nothing && canonicalFolder(to) == own && ::lstat(encoded(to).constData(), &status) != 0
+            && errno == ENOENT)
             return {own, QFileInfo(to).fileName(), {}, true};
         place.problem
                 = QStringLiteral("a link to nothing outside its folder (%1), not followed").arg(to);
@@ -267,11 +267,11 @@ QString SettingsFile::write(const QByteArray &bytes) const
     if (fd < 0)
         return lastError();
 
-    // The file keeps the permissions its owner gave it, and as root its owner too.
+    // The file keeps the permissions its owner gave it, and as root its owner too (or, where
+    // that fails, becomes root's).
     if (existed) {
         ::fchmod(fd, status.st_mode & 07777);
-        if (::geteuid() == 0) [[maybe_unused]]
-            const int owned = ::fchown(fd, status.st_uid, status.st_gid);
+        if (::geteuid() == 0 && ::fchown(fd, status.st_uid, status.st_gid) != 0) { }
     }
     bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     QString error = written ? QString() : lastError();

@@ -22,8 +22,8 @@ class SettingsFile
 public:
     explicit SettingsFile(const QString &fileName);
 
-    /// The lock file the writers of this file share, beside it; empty when the file's place
-    /// is refused (see problem()).
+    /// The lock file the writers of this file share, beside it; empty when a link to it is
+    /// not followed.
     QString lockFile() const;
     /// Why the lock file cannot be used (it is no regular file, or a link), or empty.
     QString lockProblem() const;
