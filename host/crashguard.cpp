@@ -3,10 +3,14 @@
 
 #include "crashguard.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -54,7 +58,73 @@ void handle(int number)
     ::_exit(2);
 }
 
+// A stack for the handlers in a thread of the process's own, for as long as the thread runs:
+// a thread that overflowed its stack has none left to run them on.
+class ThreadStack
+{
+public:
+    ThreadStack()
+    {
+        void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t stack = {};
+        stack.ss_sp = memory;
+        stack.ss_size = size;
+        if (::sigaltstack(&stack, nullptr) == 0)
+            base = memory;
+        else
+            ::munmap(memory, size);
+    }
+    ~ThreadStack()
+    {
+        if (!base)
+            return;
+        stack_t stack = {};
+        stack.ss_flags = SS_DISABLE;
+        ::sigaltstack(&stack, nullptr);
+        ::munmap(base, size);
+    }
+    ThreadStack(const ThreadStack &) = delete;
+    ThreadStack &operator=(const ThreadStack &) = delete;
+
+private:
+    static constexpr size_t size = sizeof handlerStack;
+    void *base = nullptr;
+};
+
+struct Started
+{
+    void *(*routine)(void *);
+    void *argument;
+};
+
+void *withThreadStack(void *started)
+{
+    const Started thread = *static_cast<Started *>(started);
+    delete static_cast<Started *>(started);
+    const ThreadStack stack;
+    return thread.routine(thread.argument);
+}
+
 } // namespace
+
+// Every thread of the process starts here, those the plugin starts too (the program's own
+// definition comes before the C library's): each gets a stack for the crash handlers.
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                              void *(*routine)(void *), void *argument) noexcept
+{
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    auto *started = new (std::nothrow) Started {routine, argument};
+    if (!started)
+        return create(thread, attributes, routine, argument);
+    const int error = create(thread, attributes, withThreadStack, started);
+    if (error != 0)
+        delete started;
+    return error;
+}
 
 void CrashGuard::arm(const QString &text)
 {

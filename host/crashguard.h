@@ -12,6 +12,9 @@
 /// their own crashes. The plugin's trial in a child (PluginProbe) passed loading and starting
 /// already, but damage that makes the code read memory it does not own behaves by chance, by
 /// where things lie in this run.
+///
+/// A crash in any thread gives the line, a stack overflow too: every thread the process
+/// starts, the plugin's own, gets a stack of its own for the handlers.
 namespace CrashGuard {
 
 /// From now on a crash prints `line` and the signal's name: "<line> (SIGSEGV)".

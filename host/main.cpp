@@ -131,11 +131,10 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("selvar-dock"));
     // Asked to end, the host ends through the event loop: the plugin deleted, the panel closed.
-    UnixSignals endSignals({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&endSignals, &UnixSignals::received, &app, [](int number) {
-        // A hang-up is no request of the user's: the status says the host did not end freely.
-        QCoreApplication::exit(number == SIGHUP ? 128 + SIGHUP : 0);
-    });
+    // A hang-up is no request of the user's: the status says the host did not end freely.
+    UnixSignals endSignals({{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}});
+    QObject::connect(&endSignals, &UnixSignals::received, &app,
+                     [] { QCoreApplication::exit(UnixSignals::exitStatus()); });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -197,6 +196,8 @@ int main(int argc, char **argv)
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: loading")));
     PluginLoader loader(QCoreApplication::applicationFilePath());
     PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
+    if (!plugin && UnixSignals::first())
+        return UnixSignals::exitStatus(); // asked to end during the trial
     if (!plugin) {
         err() << "selvar-dock: " << loader.errorString() << Qt::endl;
         return 2;
@@ -204,11 +205,18 @@ int main(int argc, char **argv)
 
     const bool print = parser.isSet(QStringLiteral("print"));
     QTextStream out(stdout);
+    // A reader that went (`--print | head -1`) ends the host in order, as a quit does.
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto printLine = [&out](const QString &line) {
+        out << line << Qt::endl;
+        if (out.status() != QTextStream::Ok)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
     SettingsStore settings(parser.value(QStringLiteral("settings")));
     Panel panel(*height, vertical ? Qt::Vertical : Qt::Horizontal);
-    const auto printEvent = [&out, print](const QString &event) {
+    const auto printEvent = [&printLine, print](const QString &event) {
         if (print)
-            out << event << Qt::endl;
+            printLine(event);
     };
     std::optional<DockProxy> dockProxy;
     std::optional<LoaderProxy> loaderProxy;
@@ -258,7 +266,7 @@ int main(int argc, char **argv)
         watcher.emplace(plugin->itemWidget(plugin->pluginName()));
         QObject::connect(&*watcher, &ItemWatcher::changed, [&](const QString &line, bool ticked) {
             if (print)
-                out << line << Qt::endl;
+                printLine(line);
             if (screenshot.isEmpty() || !ticked)
                 return;
             if (!panel.grab().save(screenshot, "PNG")) {

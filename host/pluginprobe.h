@@ -13,6 +13,12 @@
 /// interface), starts it with its items in a panel and a settings file of its own, draws the
 /// panel once, deletes the plugin again and exits as the host does (the library's destructors
 /// run then), saying on the way which step it is in and on its last line whether all worked.
+///
+/// The trial is bounded: the child's lines come on a pipe of their own and are kept a line
+/// at a time, what the plugin prints is discarded, and a child that runs out of time is
+/// killed with all it started. It runs in a process group and a temporary folder of its own,
+/// both gone when the trial is. A signal that asks the host to end (UnixSignals) ends the
+/// trial at once.
 class PluginProbe
 {
 public:
@@ -20,6 +26,8 @@ public:
     static constexpr const char *childOption = "--probe-plugin";
     /// How long the child may take, in milliseconds.
     static constexpr int timeLimit = 5000;
+    /// How long a killed child may take to go, in milliseconds, before the host goes on.
+    static constexpr int reapLimit = 1000;
 
     /// `program` is the host program to run as the child.
     explicit PluginProbe(const QString &program);
@@ -28,6 +36,8 @@ public:
     /// that was killed by a signal, exited on its own or ran out of time gives "refused: ..."
     /// naming what happened and in which step ("loading it crashed (SIGSEGV)", "starting it",
     /// "deleting it", "unloading it"); one that refused the plugin itself gives its own reason.
+    /// A trial cut short because the host was asked to end gives "refused: the host was asked
+    /// to end (SIGINT) while loading it".
     QString problem(const QString &fileName) const;
 
     /// The child's side: loads `fileName`, prints the outcome, and returns the exit status.

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtDebug>
 
 namespace {
@@ -18,6 +19,18 @@ namespace {
 using Dock::disabledKey;
 // Another host saves in milliseconds; one holding the lock longer is stuck.
 constexpr int lockWaitMs = 5000;
+// A program that rewrites the file in place shows half of it now and then; a little later the
+// whole. A file unchanged over two such waits is as it stays.
+constexpr int rereadWaitMs = 50;
+constexpr int stableReads = 2;
+constexpr int rereads = 20;
+
+// What this host writes: a JSON object, or nothing yet (a save cut short by a full disk).
+bool writtenByTheHost(const QByteArray &bytes)
+{
+    const QByteArray text = bytes.trimmed();
+    return text.isEmpty() || text.startsWith('{');
+}
 
 QString compactJson(const QJsonValue &value)
 {
@@ -42,9 +55,16 @@ QJsonObject merged(QJsonObject into, const QJsonObject &changes)
 
 SettingsStore::SettingsStore(const QString &fileName) : fileName(fileName), file(fileName)
 {
-    for (const QString &name : file.removeLeftovers())
-        report(QStringLiteral("settings %1: removed %2, left by a save that was cut short")
-                       .arg(fileName, name));
+    // Under the lock, so that no other host's save is running: a file that lock holder uses
+    // stays, however old it looks.
+    if (!file.lockFile().isEmpty() && file.lockProblem().isEmpty()) {
+        QLockFile lock(file.lockFile());
+        if (lock.tryLock(0)) {
+            for (const QString &name : file.removeLeftovers())
+                report(QStringLiteral("settings %1: removed %2, left by a save that was cut short")
+                               .arg(fileName, name));
+        }
+    }
     load();
 }
 
@@ -74,11 +94,36 @@ void SettingsStore::setValue(const QString &plugin, const QString &key, const QV
 
 SettingsStore::Parsed SettingsStore::parse() const
 {
-    const SettingsFile::Content content = file.read();
+    SettingsFile::Content content = file.read();
+    Parsed parsed = parse(content);
+    for (int i = 0, unchanged = 0; i < rereads && unchanged < stableReads
+         && !parsed.problem.isEmpty() && content.problem.isEmpty();
+         ++i) {
+        QThread::msleep(rereadWaitMs);
+        const SettingsFile::Content again = file.read();
+        const bool same = again.exists == content.exists && again.version == content.version
+                && again.bytes == content.bytes;
+        unchanged = same ? unchanged + 1 : 0;
+        content = again;
+        parsed = parse(content);
+    }
+    return parsed;
+}
+
+SettingsStore::Parsed SettingsStore::parse(const SettingsFile::Content &content)
+{
     if (!content.problem.isEmpty() || !content.exists)
-        return {{}, content.problem};
+        return {{}, content.problem, false};
+    const bool ownFile = content.mayBeSetAside && writtenByTheHost(content.bytes);
+    Parsed parsed = parseText(content.bytes);
+    parsed.mayBeSetAside = ownFile;
+    return parsed;
+}
+
+SettingsStore::Parsed SettingsStore::parseText(const QByteArray &bytes)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content.bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return {{},
                 QStringLiteral("not JSON (%1 at offset %2)")
@@ -97,6 +142,12 @@ void SettingsStore::load()
 {
     const Parsed parsed = parse();
     if (!parsed.problem.isEmpty()) {
+        if (!parsed.mayBeSetAside) {
+            report(QStringLiteral("settings %1: %2; not a file this host wrote, so it is left "
+                                  "alone, and the defaults are used")
+                           .arg(fileName, parsed.problem));
+            return;
+        }
         const QString aside = file.setAside();
         if (aside.isEmpty())
             report(QStringLiteral("settings %1: %2, and it cannot be set aside; using the "
@@ -123,7 +174,10 @@ void SettingsStore::save()
     const auto fail = [this](const QString &why) {
         report(QStringLiteral("selvar-dock: cannot save %1: %2").arg(fileName, why));
     };
-    QDir().mkpath(QFileInfo(file.target()).absolutePath());
+    if (const QString why = file.makeFolder(); !why.isEmpty())
+        return fail(why);
+    if (const QString why = file.lockProblem(); !why.isEmpty())
+        return fail(why);
     // Without a lock file (a full disk, a read-only folder) the write goes on unguarded and
     // reports its own failure; only a lock another host holds stops it here.
     QLockFile lock(file.lockFile());
@@ -137,6 +191,8 @@ void SettingsStore::save()
     // What another host wrote since stays; this store's changes go over it.
     Parsed parsed = parse();
     if (!parsed.problem.isEmpty()) {
+        if (!parsed.mayBeSetAside)
+            return fail(parsed.problem + QStringLiteral(", and not a file this host wrote"));
         const QString aside = file.setAside();
         if (aside.isEmpty())
             return fail(parsed.problem + QStringLiteral(", and it cannot be set aside"));

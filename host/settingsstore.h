@@ -15,8 +15,10 @@
 /// was, says so, and the value stays in memory. Each save takes a lock beside the file, reads
 /// it again and writes this store's changes into what it holds, so that two hosts on one file
 /// both keep their values. A file that cannot be read or parsed, or is no regular file, is
-/// reported, set aside so that nothing of it is lost, and the defaults are used. A "disabled"
-/// that is not a boolean counts as not stored.
+/// reported and the defaults are used; when it is this host's own damaged JSON it is set
+/// aside so that nothing of it is lost, any other file is left alone and not saved over. A
+/// file that fails to parse is read again a little later first: another program may be
+/// rewriting it in place. A "disabled" that is not a boolean counts as not stored.
 class SettingsStore
 {
 public:
@@ -36,8 +38,11 @@ private:
     {
         QJsonObject settings;
         QString problem; // why the file's content cannot be used; empty when it can
+        bool mayBeSetAside = false; // a damaged file this host wrote, beside the settings path
     };
     Parsed parse() const;
+    static Parsed parse(const SettingsFile::Content &content);
+    static Parsed parseText(const QByteArray &bytes);
     void load();
     void save();
     void report(const QString &problem);

@@ -9,19 +9,37 @@
 
 class QSocketNotifier;
 
-/// Turns Unix signals into a Qt signal delivered by the event loop, so that a program can
-/// shut down in order when it is asked to end. A handler only writes the signal's number
-/// into a socket pair, which is all a signal handler may safely do; the notifier on the
-/// other end emits received().
+/// Turns Unix signals that ask a program to end into a Qt signal delivered by the event loop,
+/// so that it can shut down in order. A handler only writes the signal's number into a socket
+/// pair, which is all a signal handler may safely do; the notifier on the other end emits
+/// received().
 ///
-/// One instance at a time; it restores the signals' former handlers when it goes.
+/// The first signal decides: received() comes for it alone, and the exit status is the one
+/// it asks for. The program can always be ended all the same: a second signal, or the first
+/// one when the shutdown in order takes longer than gracePeriod, ends the process at once
+/// with that status. The handlers stay installed until the process exits.
+///
+/// One instance in a process.
 class UnixSignals : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit UnixSignals(std::initializer_list<int> signalNumbers, QObject *parent = nullptr);
+    struct Ending
+    {
+        int signalNumber;
+        int exitStatus; // the status the process ends with when this signal comes first
+    };
+    /// How long a shutdown in order may take after the first signal, in milliseconds.
+    static constexpr int gracePeriod = 2000;
+
+    explicit UnixSignals(std::initializer_list<Ending> endings, QObject *parent = nullptr);
     ~UnixSignals() override;
+
+    /// The first signal caught, or 0 while none was.
+    static int first();
+    /// The exit status the first signal asks for.
+    static int exitStatus();
 
 signals:
     void received(int signalNumber);
@@ -29,6 +47,5 @@ signals:
 private:
     void readPending();
 
-    QList<int> numbers;
     QSocketNotifier *notifier = nullptr;
 };

@@ -2,13 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "pluginloader.h"
+#include "pluginprobe.h"
 #include "pluginsiteminterface.h"
 #include "testfile.h"
 
 #include <elf.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -41,6 +50,8 @@ private slots:
     void refuses_data();
     void refuses();
     void loadsTheDockPlugin();
+    void hostileTrial_data();
+    void hostileTrial();
 };
 
 void TestPluginLoader::refuses_data()
@@ -106,6 +117,100 @@ void TestPluginLoader::loadsTheDockPlugin()
     QVERIFY2(plugin, qPrintable(loader.errorString()));
     QCOMPARE(plugin->pluginName(), "selvar");
     QCOMPARE(loader.errorString(), QString());
+}
+
+void TestPluginLoader::hostileTrial_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // empty: it loads
+    QTest::newRow("floods-stdout") << FLOOD_PLUGIN_PATH << QString();
+    QTest::newRow("hangs") << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    QTest::newRow("hangs-with-a-helper-process")
+            << HANGWITHHELPER_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    // After the trial made its settings.
+    QTest::newRow("crashes") << INITSEGFAULT_PLUGIN_PATH
+                             << "refused: starting it crashed (SIGSEGV)";
+    // In a read no signal ends: the host does not wait for the child to go.
+    QTest::newRow("wedged-in-the-kernel")
+            << READFILE_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+}
+
+void TestPluginLoader::hostileTrial()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    // The trial's temporary folders go in a folder of this test's own; Qt's runtime folder
+    // elsewhere.
+    QTemporaryDir own;
+    QTemporaryDir temporary;
+    const QByteArray formerTemporary = qgetenv("TMPDIR");
+    const QByteArray formerRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own.path()));
+    const QString pidFile = own.filePath(QStringLiteral("helper.pid"));
+    qputenv("SELVAR_TEST_PID_FILE", QFile::encodeName(pidFile));
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", formerTemporary);
+        if (formerRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", formerRuntime);
+        qunsetenv("SELVAR_TEST_PID_FILE");
+        qunsetenv("SELVAR_TEST_READ_FILE");
+    });
+    QProcess wedged;
+    const auto unwedge = qScopeGuard([&wedged, &own] {
+        if (wedged.state() == QProcess::NotRunning)
+            return;
+        umount2(QFile::encodeName(own.filePath("wedged")).constData(), MNT_DETACH);
+        wedged.kill(); // the reader's wait ends with the file system
+        wedged.waitForFinished();
+    });
+    if (file == READFILE_PLUGIN_PATH) {
+        if (geteuid() != 0)
+            QSKIP("needs root to mount a FUSE file system whose read never returns");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import fusepy"}) != 0)
+            QSKIP("needs python3-fusepy for a FUSE file system whose read never returns");
+        QVERIFY(QDir(own.path()).mkdir("wedged"));
+        wedged.start(QStringLiteral("/usr/bin/python3"), {WEDGED_FS, own.filePath("wedged")});
+        const QString sensor = own.filePath("wedged/temp1_input");
+        for (int i = 0; i < 100 && !QFileInfo::exists(sensor); ++i)
+            QTest::qWait(50);
+        QVERIFY2(QFileInfo::exists(sensor), "the FUSE file system did not come up");
+        qputenv("SELVAR_TEST_READ_FILE", QFile::encodeName(sensor));
+    }
+    struct rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+
+    PluginLoader loader(SELVAR_DOCK_PATH);
+    PluginsItemInterface *plugin = loader.load(file);
+    const qint64 elapsed = timer.elapsed();
+    if (reason.isEmpty())
+        QVERIFY2(plugin, qPrintable(loader.errorString()));
+    else
+        QCOMPARE(loader.errorString(), file + QStringLiteral(": ") + reason);
+
+    // Within the time limit and a second to reap a killed child, in a few MiB of memory,
+    // with nothing left behind.
+    QVERIFY2(elapsed < PluginProbe::timeLimit + PluginProbe::reapLimit,
+             qPrintable(QString::number(elapsed)));
+    struct rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+             qPrintable(QStringLiteral("%1 KiB more").arg(after.ru_maxrss - before.ru_maxrss)));
+    QCOMPARE(QDir(temporary.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    if (QFile::exists(pidFile)) {
+        const QString helper = QString::fromLatin1(readTestFile(pidFile)).trimmed();
+        // Gone, or a zombie waiting for a parent that does not reap.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+        const QByteArray status = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        QVERIFY2(status.isEmpty() || status.contains(") Z "), status.constData());
+    }
 }
 
 QTEST_MAIN(TestPluginLoader)

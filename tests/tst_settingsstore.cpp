@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -23,9 +25,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -126,8 +130,12 @@ private slots:
     void twoStoresKeepBothValues();
     void laterValueOfTheOtherStoreKept();
     void twoProcessesKeepBothValues();
-    void nonRegularFileSetAside_data();
-    void nonRegularFileSetAside();
+    void hostilePathLeftAlone_data();
+    void hostilePathLeftAlone();
+    void nonRegularFileLeftAlone_data();
+    void nonRegularFileLeftAlone();
+    void lockFileNotARegularFile();
+    void fileRewrittenInPlaceNotSetAside();
     void unwritableStoreSaysSoEachTime();
     void fullDiskKeepsTheOldFile();
 
@@ -182,8 +190,7 @@ void TestSettingsStore::corruptFileSetAside_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
     QTest::newRow("truncated") << QByteArray("{\"selvar\": {\"disab") << "not JSON";
-    QTest::newRow("binary") << QByteArray("\x00\xff\x10", 3) << "not JSON";
-    QTest::newRow("array") << QByteArray("[true]") << "not a JSON object";
+    QTest::newRow("indented-truncated") << QByteArray("\n  {\"selvar\": {") << "not JSON";
     QTest::newRow("plugin-not-object")
             << QByteArray("{\"selvar\": true}") << "a plugin's settings are not a JSON object";
 }
@@ -220,16 +227,16 @@ void TestSettingsStore::secondCorruptFileKeepsTheFirst()
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
-    writeTestFile(path, "first");
+    writeTestFile(path, "{first");
     SettingsStore first(path);
-    writeTestFile(path, "second");
+    writeTestFile(path, "{second");
     SettingsStore second(path);
 
     QStringList contents;
     for (const QString &name : QDir(dir.path()).entryList({"settings.json.corrupt-*"}))
         contents << QString::fromLatin1(readFile(dir.filePath(name)));
     contents.sort();
-    QCOMPARE(contents, (QStringList {"first", "second"}));
+    QCOMPARE(contents, (QStringList {"{first", "{second"}));
 }
 
 void TestSettingsStore::nonBooleanDisabledNotStored_data()
@@ -273,33 +280,65 @@ void TestSettingsStore::startUpCleanup_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
     // A person's files beside the settings, however old.
     const int hour = 3600;
     for (const char *suffix :
          {"backup", "before", "broken", "manual", "OldOne", "rpmnew", "sYvGFP"})
         QTest::newRow(suffix) << QStringLiteral("settings.json.") + QLatin1String(suffix) << hour
-                              << false;
-    QTest::newRow("corrupt-copy") << "settings.json.corrupt-20261218-120000" << hour << false;
+                              << "file" << false;
+    QTest::newRow("corrupt-copy") << "settings.json.corrupt-20261218-120000" << hour << "file"
+                                  << false;
     // The store's own temporary files: only those of a save that cannot be running any more.
-    QTest::newRow("save-cut-short") << ".settings.json.selvar-save-a1B2c3" << hour << true;
-    QTest::newRow("save-running") << ".settings.json.selvar-save-a1B2c3" << 0 << false;
-    QTest::newRow("save-of-another-file") << ".other.json.selvar-save-a1B2c3" << hour << false;
-    QTest::newRow("suffix-too-short") << ".settings.json.selvar-save-abcde" << hour << false;
-    QTest::newRow("suffix-too-long") << ".settings.json.selvar-save-abcdefg" << hour << false;
-    QTest::newRow("without-the-dot") << "settings.json.selvar-save-abcdef" << hour << false;
+    const QString own = QStringLiteral(".settings.json.selvar-save-a1B2c3");
+    QTest::newRow("save-cut-short") << own << hour << "file" << true;
+    QTest::newRow("save-running") << own << 0 << "file" << false;
+    QTest::newRow("save-of-another-file")
+            << ".other.json.selvar-save-a1B2c3" << hour << "file" << false;
+    QTest::newRow("suffix-too-short")
+            << ".settings.json.selvar-save-abcde" << hour << "file" << false;
+    QTest::newRow("suffix-too-long")
+            << ".settings.json.selvar-save-abcdefg" << hour << "file" << false;
+    QTest::newRow("without-the-dot")
+            << "settings.json.selvar-save-abcdef" << hour << "file" << false;
+    // Look-alikes this host's saves do not leave.
+    QTest::newRow("another-users") << own << hour << "another-users" << false;
+    QTest::newRow("mode-000") << own << hour << "mode-000" << false;
+    QTest::newRow("one-of-two-names") << own << hour << "hard-link" << false;
+    QTest::newRow("link") << own << hour << "link" << false;
+    // A save holds the lock: its file stays, however old it looks (a clock set back).
+    QTest::newRow("save-under-the-lock") << own << hour << "locked" << false;
 }
 
 void TestSettingsStore::startUpCleanup()
 {
     QFETCH(QString, name);
     QFETCH(int, ageSeconds);
+    QFETCH(QString, kind);
     QFETCH(bool, removed);
+    if (kind == "another-users" && geteuid() != 0)
+        QSKIP("needs root to give a file to another user (nobody, uid 65534)");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     writeTestFile(path, R"({"selvar": {"disabled": true}})");
-    age(writeTestFile(dir.filePath(name), "{\"selvar\": {\"disab"), ageSeconds);
+    const QString leftover = dir.filePath(name);
+    const QString content = kind == "link" ? dir.filePath("elsewhere") : leftover;
+    age(writeTestFile(content, "{\"selvar\": {\"disab"), ageSeconds);
+    const QByteArray encoded = QFile::encodeName(leftover);
+    if (kind == "link")
+        QVERIFY(QFile::link(content, leftover));
+    if (kind == "another-users")
+        QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+    if (kind == "mode-000")
+        QVERIFY(::chmod(encoded.constData(), 0) == 0);
+    if (kind == "hard-link")
+        QVERIFY(::link(encoded.constData(), QFile::encodeName(dir.filePath("kept")).constData())
+                == 0);
+    QLockFile lock(dir.filePath(".settings.json.selvar-lock"));
+    if (kind == "locked")
+        QVERIFY(lock.tryLock(0));
 
     const QString line
             = QStringLiteral("settings %1: removed %2, left by a save that was cut short")
@@ -308,7 +347,7 @@ void TestSettingsStore::startUpCleanup()
         QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
     SettingsStore store(path);
     QCOMPARE(store.warnings(), removed ? QStringList {line} : QStringList());
-    QCOMPARE(QFileInfo::exists(dir.filePath(name)), !removed);
+    QCOMPARE(QFileInfo(leftover).exists() || QFileInfo(leftover).isSymLink(), !removed);
     QCOMPARE(store.value("selvar", "disabled", false), QVariant(true));
 }
 
@@ -341,28 +380,138 @@ void TestSettingsStore::symlinkWrittenThrough()
 
 void TestSettingsStore::corruptTargetOfSymlinkSetAside()
 {
+    // A link to a file beside it: the damaged file is the host's, in the settings' folder.
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkpath("real"));
-    const QString target = dir.filePath(QStringLiteral("real/target.json"));
+    const QString target = dir.filePath(QStringLiteral("target.json"));
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     writeTestFile(target, "{ not json");
-    QVERIFY(QFile::link(target, path));
+    QVERIFY(QFile::link(QStringLiteral("target.json"), path));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
     SettingsStore store(path);
     QCOMPARE(store.warnings().size(), 1);
-    const QStringList aside = QDir(dir.filePath("real")).entryList({"target.json.corrupt-*"});
+    const QStringList aside = QDir(dir.path()).entryList({"target.json.corrupt-*"});
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readFile(dir.filePath("real/" + aside.first())), "{ not json");
+    QCOMPARE(readFile(dir.filePath(aside.first())), "{ not json");
 
+    // The link points to nothing now, in its own folder: the save makes the file there.
     store.setValue("selvar", "disabled", true);
+    QCOMPARE(store.warnings().size(), 1);
     QVERIFY(QFileInfo(path).isSymLink());
     QVERIFY(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink());
     QCOMPARE(SettingsStore(target).value("selvar", "disabled", false), QVariant(true));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList {"real", "settings.json"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList {"settings.json", "target.json", aside.first()}));
 }
 
+void TestSettingsStore::hostilePathLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("asRoot");
+    // Files at the settings path that this host did not write.
+    QTest::newRow("binary") << "binary"
+                            << "not JSON" << false;
+    QTest::newRow("array") << "array"
+                           << "not a JSON object" << false;
+    QTest::newRow("passwd-text") << "passwd"
+                                 << "not JSON" << false;
+    QTest::newRow("damaged-with-a-second-name") << "hard-link"
+                                                << "not JSON" << false;
+    // Links out of the settings' folder.
+    QTest::newRow("link-to-a-file-elsewhere") << "link-out"
+                                              << "not JSON" << false;
+    QTest::newRow("link-to-nothing-elsewhere") << "dangling-out"
+                                               << "a link to nothing outside its folder" << false;
+    QTest::newRow("link-to-another-users-file")
+            << "link-to-others-file"
+            << "a file of another user's (uid 65534), not followed" << true;
+    QTest::newRow("link-of-another-user-in-a-sticky-folder")
+            << "others-link"
+            << "a link of another user's (uid 65534), not followed" << true;
+    QTest::newRow("link-into-another-users-folder")
+            << "link-to-others-folder"
+            << "a folder of another user's (uid 65534), not followed" << true;
+}
+
+namespace {
+
+// Every file and folder under `root` with what it holds (a link: where it points).
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        // The lock beside the settings is the host's own.
+        if (info.fileName().endsWith(QLatin1String(".selvar-lock")))
+            continue;
+        files[path] = info.isSymLink() ? info.symLinkTarget().toUtf8()
+                : info.isFile()        ? readFile(path) + QByteArray::number(info.ownerId())
+                                       : QByteArray("folder");
+    }
+    return files;
+}
+
+} // namespace
+
+void TestSettingsStore::hostilePathLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, asRoot);
+    if (asRoot && geteuid() != 0)
+        QSKIP("needs root to give files to another user (nobody, uid 65534)");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QByteArray passwd = "root:x:0:0:root:/root:/bin/bash\n";
+    const QString target = writeTestFile(elsewhere + QStringLiteral("/passwd"), passwd);
+    const uid_t nobody = 65534;
+    if (kind == "binary")
+        writeTestFile(path, QByteArray("\x00\xff\x10", 3));
+    if (kind == "array")
+        writeTestFile(path, "[true]");
+    if (kind == "passwd")
+        writeTestFile(path, passwd);
+    if (kind == "hard-link") {
+        writeTestFile(path, "{\"selvar\": {");
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(dir.filePath("other-name")).constData())
+                == 0);
+    }
+    if (kind == "link-out" || kind == "link-to-others-file" || kind == "link-to-others-folder"
+        || kind == "others-link")
+        QVERIFY(QFile::link(target, path));
+    if (kind == "dangling-out")
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/new/x.json"), path));
+    if (kind == "link-to-others-file")
+        QVERIFY(::chown(QFile::encodeName(target).constData(), nobody, nobody) == 0);
+    if (kind == "link-to-others-folder")
+        QVERIFY(::chown(QFile::encodeName(elsewhere).constData(), nobody, nobody) == 0);
+    if (kind == "others-link") {
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+        QVERIFY(::lchown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+    }
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left alone")));
+    SettingsStore store(path);
+    QCOMPARE(store.warnings().size(), 1);
+    QVERIFY2(store.warnings().first().contains(reason), qPrintable(store.warnings().first()));
+    QCOMPARE(store.value("selvar", "disabled", false), QVariant(false));
+
+    // A switch is not saved over it, and says so.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^selvar-dock: cannot save "));
+    store.setValue("selvar", "disabled", true);
+    QCOMPARE(store.warnings().size(), 2);
+    QCOMPARE(store.value("selvar", "disabled", false), QVariant(true)); // kept in memory
+    QCOMPARE(snapshot(dir.path()), before);
+}
 void TestSettingsStore::twoStoresKeepBothValues()
 {
     QTemporaryDir dir;
@@ -423,7 +572,7 @@ void TestSettingsStore::twoProcessesKeepBothValues()
     }
 }
 
-void TestSettingsStore::nonRegularFileSetAside_data()
+void TestSettingsStore::nonRegularFileLeftAlone_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -433,12 +582,14 @@ void TestSettingsStore::nonRegularFileSetAside_data()
                             << "not a regular file but a socket";
     QTest::newRow("character-device") << "device"
                                       << "not a regular file but a character device";
-    // The link is set aside, and what it points to left alone.
-    QTest::newRow("link-to-dev-null") << "link"
-                                      << "not a regular file but a character device";
+    // Root's own link to root's /dev/null is followed; anyone else's is not.
+    QTest::newRow("link-to-dev-null")
+            << "link"
+            << (geteuid() == 0 ? "not a regular file but a character device"
+                               : "a link to /dev/null, a file of another user's (uid 0)");
 }
 
-void TestSettingsStore::nonRegularFileSetAside()
+void TestSettingsStore::nonRegularFileLeftAlone()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -457,19 +608,77 @@ void TestSettingsStore::nonRegularFileSetAside()
     }
     if (kind == "link")
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    struct stat node;
+    QVERIFY(lstat(name.constData(), &node) == 0);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left alone")));
     SettingsStore store(path); // returns: nothing was opened for reading
     QCOMPARE(store.warnings().size(), 1);
     QVERIFY2(store.warnings().first().contains(reason), qPrintable(store.warnings().first()));
-    const QStringList aside = QDir(dir.path()).entryList({"settings.json.corrupt-*"}, QDir::System);
-    QCOMPARE(aside.size(), 1);
-    QCOMPARE(QFileInfo(dir.filePath(aside.first())).isSymLink(), kind == "link");
-    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
-
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^selvar-dock: cannot save "));
     store.setValue("selvar", "disabled", true);
-    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
-    QCOMPARE(SettingsStore(path).value("selvar", "disabled", false), QVariant(true));
+    QCOMPARE(store.warnings().size(), 2);
+
+    // Nothing renamed, nothing put in its place.
+    struct stat after;
+    QVERIFY(lstat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, node.st_ino);
+    QCOMPARE(QDir(dir.path()).entryList({"settings.json.corrupt-*"}, QDir::System), QStringList());
+    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
+}
+
+void TestSettingsStore::lockFileNotARegularFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const QString lock = dir.filePath(QStringLiteral(".settings.json.selvar-lock"));
+    QVERIFY(mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+    // Opening the FIFO would wait for a writer for good: this ends the test run instead.
+    alarm(20);
+    const auto disarm = qScopeGuard([] { alarm(0); });
+
+    SettingsStore store(path);
+    const QString line = QStringLiteral("selvar-dock: cannot save %1: the lock file %2 is a FIFO")
+                                 .arg(path, lock);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+    store.setValue("selvar", "disabled", true);
+    QCOMPARE(store.warnings(), QStringList {line});
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSettingsStore::fileRewrittenInPlaceNotSetAside()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const QByteArray whole = R"({"selvar": {"disabled": true, "size": 3}})";
+    writeTestFile(path, whole);
+    // Another program writes the file in place 200 times a second, each time in two halves.
+    std::atomic<bool> stop {false};
+    std::thread rewriter([&] {
+        const QByteArray name = QFile::encodeName(path);
+        while (!stop) {
+            const int fd = open(name.constData(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
+                return;
+            const int half = whole.size() / 2;
+            [[maybe_unused]] ssize_t written = write(fd, whole.constData(), half);
+            usleep(1000);
+            written = write(fd, whole.constData() + half, whole.size() - half);
+            close(fd);
+            usleep(4000);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop = true;
+        rewriter.join();
+    });
+
+    for (int i = 0; i < 40; ++i) {
+        const SettingsStore store(path);
+        QCOMPARE(store.warnings(), QStringList());
+        QCOMPARE(store.value("selvar", "size", 0).toInt(), 3);
+    }
+    QCOMPARE(QDir(dir.path()).entryList({"settings.json.corrupt-*"}), QStringList());
 }
 
 void TestSettingsStore::unwritableStoreSaysSoEachTime()
