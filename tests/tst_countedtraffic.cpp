@@ -34,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -136,8 +137,12 @@ quint16 checksum(const unsigned char *data, std::size_t size)
 // the UDP checksum left 0 (none).
 QByteArray innerPacket(int size, const char *to)
 {
-    QByteArray packet(size, '\0');
-    auto *bytes = reinterpret_cast<unsigned char *>(packet.data());
+    constexpr int headers = 28; // IPv4 and UDP
+    if (size < headers)
+        return QByteArray();
+    // Made in a buffer of its own: GCC cannot see a QByteArray's size and warns on its bytes.
+    std::vector<unsigned char> packet(size);
+    unsigned char *bytes = packet.data();
     bytes[0] = 0x45;
     bytes[2] = static_cast<unsigned char>(size >> 8);
     bytes[3] = static_cast<unsigned char>(size);
@@ -156,7 +161,7 @@ QByteArray innerPacket(int size, const char *to)
     const int udpSize = size - 20;
     bytes[24] = static_cast<unsigned char>(udpSize >> 8);
     bytes[25] = static_cast<unsigned char>(udpSize);
-    return packet;
+    return QByteArray(reinterpret_cast<const char *>(bytes), size);
 }
 
 struct Totals
