@@ -38,6 +38,11 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     if (enabled)
         hostProxy->announceItem(this, pluginName());
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
+    // and does not tell the dock's size: the item asks for what its smallest size holds.
+    speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
+#endif
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
     positionChanged(dockProperty("Position", Dock::Bottom));
@@ -137,6 +142,8 @@ PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
 
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)
 {
+    // Fashion mode (0) lays the plugins in a low row of their own, without the gauge.
+    speedWidget->setLowRow(displayMode == 0);
     speedWidget->setTemperatureStatus(displayMode != 0);
     speedWidget->changeIconMultiple(Widget::iconDivisor);
 }

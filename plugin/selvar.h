@@ -28,6 +28,11 @@ public:
     /// in the control center first.
     static constexpr int trayFlag = 0x10;
 
+    /// The newest dock's smallest size, and the margin its loader keeps on each side of an
+    /// item.
+    static constexpr int smallestNewestDock = 37;
+    static constexpr int newestLoaderMargin = 4;
+
     explicit Selvar(QObject *parent = nullptr);
 
     void init(PluginProxyInterface *proxyInter) override;

@@ -479,8 +479,11 @@ void TestSelvar::displayMode()
     item->resize(item->width(), 72);
     plugin->displayModeChanged(gaugeShown ? Dock::Compact : Dock::Full);
     QCOMPARE(!gaugeOf(item)->isHidden(), !gaugeShown);
-    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label"))->size(), QSize(18, 24));
-    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_2"))->size(), QSize(18, 24));
+    // A box higher than the form and no wider than the row's hint shows the form's row.
+    const bool row = item->findChild<QLabel *>(QStringLiteral("label_up"))->isVisibleTo(item);
+    const QSize arrows = row ? QSize(9, 12) : QSize(18, 24);
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label"))->size(), arrows);
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_2"))->size(), arrows);
 }
 
 void TestSelvar::widgetsForAnyKey()
