@@ -232,11 +232,11 @@ void TestSelvar::metaCast()
 
 void TestSelvar::pluginFlags()
 {
-    // The newest dock's loader reads it so, before init(), and shows an item in its tray for
-    // 0x10; it makes no item without it.
+    // The newest dock's loader reads it so, before init(), and shows a tool the user may
+    // remove (0x04 | 0x800) beside the clock; it makes no item without it.
     QObject *instance = loader.instance();
     bool ok = false;
-    QCOMPARE(instance->property("pluginFlags").toInt(&ok), 0x10);
+    QCOMPARE(instance->property("pluginFlags").toInt(&ok), 0x804);
     QVERIFY(ok);
     const QMetaObject *meta = instance->metaObject();
     const QMetaProperty property = meta->property(meta->indexOfProperty("pluginFlags"));
@@ -244,9 +244,9 @@ void TestSelvar::pluginFlags()
     QVERIFY(property.isConstant());
     QVERIFY(!property.isWritable());
     QCOMPARE(property.userType(), int(QMetaType::Int));
-    // Still 0x10 after init().
+    // The same after init().
     initPlugin();
-    QCOMPARE(object->property("pluginFlags").toInt(), 0x10);
+    QCOMPARE(object->property("pluginFlags").toInt(), 0x804);
 }
 
 void TestSelvar::callsBeforeInit()
