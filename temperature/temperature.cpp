@@ -5,6 +5,7 @@
 
 #include <dcircleprogress.h>
 
+#include <QFontMetrics>
 #include <QResizeEvent>
 #include <QStringBuilder>
 #include <QTimer>
@@ -20,22 +21,37 @@ Temperature::Temperature(QWidget *parent, const QString &path, bool refreshing)
 
 namespace {
 
-// Sides at which the circle's text looks the same.
-int textStyle(int side)
+constexpr int largestTextPixels = 9;
+constexpr int smallestTextPixels = 5;
+
+// Whether `text` in `pixels`-pixel text, centred, lies inside a circle of `radius`: the
+// corners of its drawn glyphs, not their line's room, must not reach the ring.
+bool inside(const QString &text, int pixels, int radius)
 {
-    return side >= Temperature::largeTextFrom ? 2 : side >= Temperature::compactBelow ? 1 : 0;
+    QFont font;
+    font.setPixelSize(pixels);
+    const QSize ink = QFontMetrics(font).tightBoundingRect(text).size();
+    return ink.width() * ink.width() + ink.height() * ink.height() < 4 * radius * radius;
 }
 
 } // namespace
 
+int Temperature::ringWidth(int side)
+{
+    return side >= largeTextFrom ? 3 : 2;
+}
+
 QString Temperature::circleText(unsigned int degrees, int side)
 {
     const QString number = QString::number(degrees, 10);
-    if (side >= largeTextFrom)
-        return QStringLiteral("<font style='font-size:9px;'>") % number % QStringLiteral("℃");
-    if (side >= compactBelow)
-        return QStringLiteral("<font style='font-size:7px;'>") % number % QStringLiteral("℃");
-    return QStringLiteral("<font style='font-size:7px;'>") % number;
+    const QString withUnit = number % QStringLiteral("℃");
+    const QString &shown = side >= compactBelow ? withUnit : number;
+    const int radius = side / 2 - ringWidth(side);
+    int pixels = largestTextPixels;
+    while (pixels > smallestTextPixels && !inside(shown, pixels, radius))
+        --pixels;
+    return QStringLiteral("<font style='font-size:") % QString::number(pixels)
+            % QStringLiteral("px;'>") % shown;
 }
 
 void Temperature::Init(bool refreshing)
@@ -69,15 +85,18 @@ void Temperature::InitUi()
     // Still in the constructor: this is a new child widget's initial height, 30 pixels.
     circleSide = height();
     progress->setFixedSize(circleSide, circleSide);
+    progress->setLineWidth(ringWidth(circleSide));
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void Temperature::resizeEvent(QResizeEvent *event)
 {
     const int side = qMin(circleSide, event->size().height());
-    const bool restyled = textStyle(side) != textStyle(progress->width());
+    if (side == progress->width())
+        return;
     progress->setFixedSize(side, side);
-    if (restyled && shown >= 0)
+    progress->setLineWidth(ringWidth(side));
+    if (shown >= 0)
         progress->setText(circleText(static_cast<unsigned int>(shown), side));
 }
 

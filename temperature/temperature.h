@@ -38,15 +38,20 @@ public:
     /// Refreshes at once and then every refreshIntervalMs; or stops, reading nothing more.
     void setRefreshing(bool on);
 
-    /// The rich text a circle of `side` pixels shows for `degrees`: 9-pixel text from
-    /// largeTextFrom up, the smallest legible text below, and the number alone where the unit
-    /// would not fit.
-    static QString circleText(unsigned int degrees, int side = largeTextFrom);
+    /// The rich text a circle of `side` pixels shows for `degrees`: the number and "℃" in
+    /// the largest text from 9 pixels down to 5 that lies wholly inside the ring, up to 127 ℃
+    /// from compactBelow up; below it the number alone.
+    static QString circleText(unsigned int degrees, int side = naturalCircle);
+    /// The ring's width for a circle of `side` pixels: thinner below largeTextFrom, to leave
+    /// the text its room.
+    static int ringWidth(int side);
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
     /// The circle's side as built: the largest it gets.
     int naturalSide() const { return circleSide; }
     static constexpr int largeTextFrom = 24;
+    /// The circle's side as a gauge inside the item builds it.
+    static constexpr int naturalCircle = 30;
     /// Below this side the circle shows the number alone, in the smallest legible text.
     static constexpr int compactBelow = 20;
 
