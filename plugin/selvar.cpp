@@ -24,6 +24,14 @@ template<typename T> T dockProperty(const char *name, T missing)
     return value.isValid() ? value.value<T>() : missing;
 }
 
+// dde-dock 6 switches a plugin off and on only while its item is announced: a withdrawn
+// item could never be switched on again, nor found in its plugin list.
+bool switchesAnnouncedItemsOnly()
+{
+    return QCoreApplication::applicationName() == QLatin1String("dde-dock")
+            && QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 6;
+}
+
 } // namespace
 
 Selvar::Selvar(QObject *parent) : QObject(parent) { }
@@ -35,8 +43,12 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
     tipsLabel = new QLabel;
-    if (enabled)
+    if (!enabled && switchesAnnouncedItemsOnly()) {
+        speedWidget->setSwitchedOff(true);
         hostProxy->announceItem(this, pluginName());
+    } else if (enabled) {
+        hostProxy->announceItem(this, pluginName());
+    }
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
@@ -91,6 +103,13 @@ void Selvar::pluginStateSwitched()
         return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
+    if (switchesAnnouncedItemsOnly()) {
+        // The item stays announced, hidden while off.
+        if (wasDisabled)
+            applyDisplayMode(displayMode);
+        speedWidget->setSwitchedOff(!wasDisabled);
+        return;
+    }
     speedWidget->setRefreshing(wasDisabled);
     if (wasDisabled) {
         // Display-mode changes while off were only noted: the item comes back as the dock

@@ -86,6 +86,20 @@ bool Widget::isRefreshing() const
     return sampler->isActive();
 }
 
+void Widget::setSwitchedOff(bool off)
+{
+    switchedOff = off;
+    setRefreshing(!off);
+    // A widget without a parent would show as a window of its own.
+    if (!isWindow())
+        setVisible(!off);
+}
+
+void Widget::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && !switchedOff);
+}
+
 void Widget::setTemperatureStatus(bool visible)
 {
     const QSize before = sizeHint();

@@ -39,6 +39,12 @@ public:
     void setRefreshing(bool on);
     bool isRefreshing() const;
 
+    /// Switched off, the item stops refreshing and stays hidden, also when its dock shows
+    /// it; switched on, it refreshes and shows again where it has a parent.
+    void setSwitchedOff(bool off);
+    bool isSwitchedOff() const { return switchedOff; }
+    void setVisible(bool visible) override;
+
     /// Shows or hides the temperature gauge; it keeps refreshing while hidden.
     void setTemperatureStatus(bool visible);
 
@@ -136,6 +142,7 @@ private:
     Arrangement arranged = Arrangement::Row;
     bool gaugeWanted = true; // the display mode's choice; a Single box may override it
     int divisor = iconDivisor; // as last given to changeIconMultiple()
+    bool switchedOff = false;
     RateText::Shape rateShape = RateText::Shape::Row;
     // The rate texts as formatted, before a column breaks them into two lines.
     QString uploadText;

@@ -125,6 +125,8 @@ private slots:
     void accessibleNames();
     void disabledAnnouncesNothing();
     void switchOffAndOn();
+    void switchOffAndOnInDock6_data();
+    void switchOffAndOnInDock6();
     void idleWhileOff_data();
     void idleWhileOff();
     void displayModeWhileOff();
@@ -352,6 +354,55 @@ void TestSelvar::switchOffAndOn()
     plugin->pluginStateSwitched();
     QCOMPARE(proxy.calls,
              (QStringList {"read disabled", "store disabled=false", "announce selvar"}));
+}
+
+void TestSelvar::switchOffAndOnInDock6_data()
+{
+    QTest::addColumn<bool>("storedOff"); // else switched off after init
+    QTest::newRow("stored-off-at-init") << true;
+    QTest::newRow("switched-off") << false;
+}
+
+// dde-dock 6 finds a plugin to switch on only while its item is announced: the item stays
+// announced, hidden while off, also when the dock shows its cell again.
+void TestSelvar::switchOffAndOnInDock6()
+{
+    QFETCH(bool, storedOff);
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    const auto restore = qScopeGuard([name, version] {
+        QCoreApplication::setApplicationName(name);
+        QCoreApplication::setApplicationVersion(version);
+    });
+    QCoreApplication::setApplicationName(QStringLiteral("dde-dock"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("6.0.37"));
+    if (storedOff)
+        proxy.values.insert(QStringLiteral("disabled"), true);
+    initPlugin();
+    QCOMPARE(proxy.changes(), QStringList {"announce selvar"});
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QWidget cell;
+    item->setParent(&cell);
+    const auto giveBack = qScopeGuard([item] { item->setParent(nullptr); });
+    cell.show();
+    item->show();
+    proxy.calls.clear();
+    if (!storedOff) {
+        plugin->pluginStateSwitched();
+        QCOMPARE(proxy.changes(), QStringList {"store disabled=true"});
+    }
+    QVERIFY(plugin->pluginIsDisable());
+    item->show(); // the dock shows its cell again
+    QVERIFY(!item->isVisible());
+    for (const QTimer *timer : item->findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
+
+    proxy.calls.clear();
+    plugin->pluginStateSwitched();
+    QCOMPARE(proxy.changes(), QStringList {"store disabled=false"});
+    QVERIFY(item->isVisible());
+    for (const QTimer *timer : item->findChildren<QTimer *>())
+        QVERIFY(timer->isActive());
 }
 
 void TestSelvar::idleWhileOff_data()
