@@ -42,6 +42,12 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     const bool enabled = !pluginIsDisable(); // switched off, it reads no file from the start
     speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
+    // and does not tell the dock's size (dde-shell 2.0.53 never sends the geometry that would
+    // make it): the item asks for what the smallest dock holds, before the loader fixes it.
+    speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
+#endif
     tipsLabel = new QLabel;
     if (!enabled && switchesAnnouncedItemsOnly()) {
         speedWidget->setSwitchedOff(true);
@@ -50,11 +56,6 @@ void Selvar::init(PluginProxyInterface *proxyInter)
         hostProxy->announceItem(this, pluginName());
     }
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
-    // and does not tell the dock's size: the item asks for what its smallest size holds.
-    speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
-#endif
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
     positionChanged(dockProperty("Position", Dock::Bottom));

@@ -36,22 +36,37 @@ bool inside(const QString &text, int pixels, int radius)
 
 } // namespace
 
-int Temperature::ringWidth(int side)
-{
-    return side >= largeTextFrom ? 3 : 2;
-}
-
-QString Temperature::circleText(unsigned int degrees, int side)
+Temperature::Look Temperature::look(unsigned int degrees, int side)
 {
     const QString number = QString::number(degrees, 10);
-    const QString withUnit = number % QStringLiteral("℃");
-    const QString &shown = side >= compactBelow ? withUnit : number;
-    const int radius = side / 2 - ringWidth(side);
+    const QString shown = side >= compactBelow ? number % QStringLiteral("℃") : number;
+    // The thickest ring first; a thinner one where even the smallest text would reach it.
+    const int thickest = side >= largeTextFrom ? 3 : 2;
     int pixels = largestTextPixels;
-    while (pixels > smallestTextPixels && !inside(shown, pixels, radius))
-        --pixels;
-    return QStringLiteral("<font style='font-size:") % QString::number(pixels)
-            % QStringLiteral("px;'>") % shown;
+    int ring = thickest;
+    for (; ring >= 1; --ring) {
+        for (pixels = largestTextPixels; pixels >= smallestTextPixels; --pixels) {
+            if (inside(shown, pixels, side / 2 - ring))
+                break;
+        }
+        if (pixels >= smallestTextPixels)
+            break;
+    }
+    if (ring < 1) { // nothing fits: the thinnest ring and the smallest text
+        ring = 1;
+        pixels = smallestTextPixels;
+    }
+    return {QStringLiteral("<font style='font-size:") % QString::number(pixels)
+                    % QStringLiteral("px;'>") % shown,
+            ring};
+}
+
+void Temperature::showLook(unsigned int degrees, int side)
+{
+    const Look shownLook = look(degrees, side);
+    if (progress->lineWidth() != shownLook.ringWidth)
+        progress->setLineWidth(shownLook.ringWidth);
+    progress->setText(shownLook.text);
 }
 
 void Temperature::Init(bool refreshing)
@@ -85,7 +100,6 @@ void Temperature::InitUi()
     // Still in the constructor: this is a new child widget's initial height, 30 pixels.
     circleSide = height();
     progress->setFixedSize(circleSide, circleSide);
-    progress->setLineWidth(ringWidth(circleSide));
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -95,9 +109,8 @@ void Temperature::resizeEvent(QResizeEvent *event)
     if (side == progress->width())
         return;
     progress->setFixedSize(side, side);
-    progress->setLineWidth(ringWidth(side));
     if (shown >= 0)
-        progress->setText(circleText(static_cast<unsigned int>(shown), side));
+        showLook(static_cast<unsigned int>(shown), side);
 }
 
 void Temperature::reflashTemperature()
@@ -115,7 +128,7 @@ void Temperature::reflashTemperature()
         return;
     shown = static_cast<int>(degrees);
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
-    progress->setText(circleText(degrees, progress->width()));
+    showLook(degrees, progress->width());
     progress->setValue(static_cast<int>(degrees));
     // What a screen reader says: "46 °C".
     setAccessibleDescription(QString::number(degrees, 10) % QStringLiteral(" °C"));

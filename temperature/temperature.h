@@ -38,13 +38,20 @@ public:
     /// Refreshes at once and then every refreshIntervalMs; or stops, reading nothing more.
     void setRefreshing(bool on);
 
-    /// The rich text a circle of `side` pixels shows for `degrees`: the number and "℃" in
-    /// the largest text from 9 pixels down to 5 that lies wholly inside the ring, up to 127 ℃
-    /// from compactBelow up; below it the number alone.
-    static QString circleText(unsigned int degrees, int side = naturalCircle);
-    /// The ring's width for a circle of `side` pixels: thinner below largeTextFrom, to leave
-    /// the text its room.
-    static int ringWidth(int side);
+    /// How a circle of `side` pixels shows `degrees`: the number and "℃" (the number alone
+    /// below compactBelow) as rich text in the largest size from 9 pixels down to 5 whose
+    /// drawn glyphs lie wholly inside the ring, up to 127 ℃; and the ring's width, 3 pixels
+    /// from largeTextFrom up, else 2, or 1 where the text needs the room.
+    struct Look
+    {
+        QString text;
+        int ringWidth = 3;
+    };
+    static Look look(unsigned int degrees, int side = naturalCircle);
+    static QString circleText(unsigned int degrees, int side = naturalCircle)
+    {
+        return look(degrees, side).text;
+    }
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
     /// The circle's side as built: the largest it gets.
@@ -63,6 +70,7 @@ protected:
 private:
     void Init(bool refreshing);
     void InitUi();
+    void showLook(unsigned int degrees, int side);
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built
