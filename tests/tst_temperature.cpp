@@ -9,13 +9,17 @@
 #include <dcircleprogress.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +60,8 @@ private slots:
     void circleFitsLowGauge();
     void textFitsTheCircle_data();
     void textFitsTheCircle();
+    void textInsideRing_data();
+    void textInsideRing();
     void accessibleNames();
     void tipNamesTheSensor();
     void slowSensorDoesNotStopTheGauge();
@@ -255,39 +261,83 @@ void TestTemperature::circleFitsLowGauge()
 void TestTemperature::textFitsTheCircle_data()
 {
     QTest::addColumn<int>("side");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("pixels");
-    QTest::newRow("24") << 24 << QStringLiteral("46℃") << 9;
-    QTest::newRow("23") << 23 << QStringLiteral("46℃") << 7;
-    QTest::newRow("20") << 20 << QStringLiteral("46℃") << 7;
-    QTest::newRow("19") << 19 << QStringLiteral("46") << 7;
-    QTest::newRow("16") << 16 << QStringLiteral("46") << 7;
+    QTest::addColumn<bool>("unit");
+    QTest::newRow("24") << 24 << true;
+    QTest::newRow("23") << 23 << true;
+    QTest::newRow("20") << 20 << true;
+    QTest::newRow("19") << 19 << false;
+    QTest::newRow("16") << 16 << false;
 }
 
-// A smaller circle shows smaller text, and below 20 pixels the number alone; the text follows
-// the circle down from its first size and back up again.
+// A smaller circle is restyled for its side, and below 20 pixels shows the number alone; the
+// text follows the circle down from its first size and back up again.
 void TestTemperature::textFitsTheCircle()
 {
     QFETCH(int, side);
-    QFETCH(QString, text);
-    QFETCH(int, pixels);
+    QFETCH(bool, unit);
     QTemporaryDir dir;
     QWidget parent;
     Temperature gauge(&parent, writeFile(dir, "46000\n"));
     parent.show();
-    QTRY_COMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("46℃"), 9));
+    QTRY_COMPARE(gauge.circle()->text(), Temperature::circleText(46, gauge.naturalSide()));
+    const int naturalPixels = shownText(gauge.circle()).second;
 
     gauge.resize(side, side);
     QCOMPARE(gauge.circle()->width(), side);
-    QCOMPARE(shownText(gauge.circle()), qMakePair(text, pixels));
+    QCOMPARE(gauge.circle()->text(), Temperature::circleText(46, side));
+    QCOMPARE(shownText(gauge.circle()).first, unit ? QStringLiteral("46℃") : QStringLiteral("46"));
+    QVERIFY(shownText(gauge.circle()).second <= naturalPixels);
     // A new reading at that size looks the same.
     writeFile(dir, "47000\n");
     gauge.reflashTemperature();
-    text.replace(QStringLiteral("46"), QStringLiteral("47"));
-    QTRY_COMPARE(shownText(gauge.circle()), qMakePair(text, pixels));
+    QTRY_COMPARE(gauge.circle()->text(), Temperature::circleText(47, side));
 
     gauge.resize(side, 30);
-    QCOMPARE(shownText(gauge.circle()), qMakePair(QStringLiteral("47℃"), 9));
+    QCOMPARE(gauge.circle()->text(), Temperature::circleText(47, gauge.naturalSide()));
+}
+
+void TestTemperature::textInsideRing_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QByteArray>("file");
+    for (int side : {16, 20, 23, 24, 29, 30}) {
+        for (const char *file : {"0", "9000", "45000", "99000", "100000", "127000"})
+            QTest::addRow("%d-px-%s", side, file) << side << QByteArray(file);
+    }
+}
+
+// The circle's text, number and unit from 20 pixels up, lies inside the ring: its drawn
+// glyphs, centred, clear the ring's inner edge.
+void TestTemperature::textInsideRing()
+{
+    QFETCH(int, side);
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, file + "\n"));
+    parent.show();
+    gauge.resize(side, side);
+    QCOMPARE(gauge.circle()->size(), QSize(side, side));
+
+    QTRY_VERIFY(gauge.circle()->text() != Temperature::noReadingText(side));
+    const QString text = gauge.circle()->text();
+    const QRegularExpression format(
+            QStringLiteral("^<font style='font-size:(\\d+)px;'>(\\d+)(℃?)$"));
+    const QRegularExpressionMatch parts = format.match(text);
+    QVERIFY2(parts.hasMatch(), qPrintable(text));
+    QCOMPARE(parts.captured(2), QString::number(file.toInt() / 1000));
+    QCOMPARE(!parts.captured(3).isEmpty(), side >= Temperature::compactBelow);
+    QFont font;
+    font.setPixelSize(parts.captured(1).toInt());
+    QVERIFY(font.pixelSize() >= 5);
+    const QSize ink
+            = QFontMetrics(font).tightBoundingRect(parts.captured(2) + parts.captured(3)).size();
+    const double radius = side / 2.0 - gauge.circle()->lineWidth();
+    QVERIFY2(std::hypot(ink.width() / 2.0, ink.height() / 2.0) < radius,
+             qPrintable(QStringLiteral("%1x%2 in a ring of radius %3")
+                                .arg(ink.width())
+                                .arg(ink.height())
+                                .arg(radius)));
 }
 
 void TestTemperature::accessibleNames()
