@@ -228,8 +228,9 @@ void TestTrafficCounter::readSizes_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("interfaces");
 
-    // Around the reader's 16 KiB stack buffer, and far beyond it.
-    for (int size : {16383, 16384, 16385, 32768, 32769}) {
+    // Around the size of the counter's usual buffer, where it grows, and far beyond it.
+    const int usual = int(TrafficCounter::usualBufferSize);
+    for (int size : {usual - 1, usual, usual + 1, 2 * usual, 2 * usual + 1}) {
         const QByteArray text = netDev(100, size);
         QCOMPARE(text.size(), size);
         QTest::addRow("%d-bytes", size) << text << 100;
