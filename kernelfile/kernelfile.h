@@ -19,13 +19,11 @@ public:
 
     /// Reads the file from its start into `buffer` until its end or until `capacity` bytes
     /// (a full buffer means the file may go on). Returns the bytes read, or -1 when the file
-    /// cannot be opened or read, or the read would block. A read that fails on the kept
-    /// descriptor is tried once more on a fresh one; after a failure the next read opens
-    /// the file again.
+    /// cannot be opened or read, or the read would block. This is the one place that
+    /// recovers from a failed read: one that fails on the kept descriptor (a file that went
+    /// away and came back) is tried once more on a fresh one, and after a failure the next
+    /// read opens the file again. Callers keep no descriptor of their own.
     long read(char *buffer, std::size_t capacity);
-
-    /// Closes the descriptor; the next read opens the file again.
-    void close();
 
     const std::string &path() const { return filePath; }
 
@@ -41,6 +39,8 @@ public:
     static constexpr bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 private:
+    void close();
+
     const std::string filePath;
     int fd = -1;
 };

@@ -145,11 +145,9 @@ bool TrafficCounter::read(Sample &sample)
     if (size < 0 || static_cast<std::size_t>(size) == maxFileSize) {
         sample.interfaces.clear();
         sample.valid = false;
-        file.close();
         return false;
     }
-    if (!parse(buffer.data(), size, sample))
-        file.close(); // perhaps another file now stands at the path
+    parse(buffer.data(), size, sample);
     // Room grown for a file far larger than the usual is given back once it is small again.
     if (buffer.size() > usualBufferSize && static_cast<std::size_t>(size) < buffer.size() / 4)
         std::vector<char>(std::max(usualBufferSize, 2 * static_cast<std::size_t>(size)))

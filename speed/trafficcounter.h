@@ -47,8 +47,8 @@ public:
     explicit TrafficCounter(const char *path);
 
     /// Reads the file to its end and parses it. A file that cannot be opened or read, would
-    /// block, or holds no interface line is a failed read, after which the next read opens
-    /// the file again. Returns `sample.valid`.
+    /// block, or holds no interface line is a failed read; KernelFile opens the file again
+    /// where its descriptor failed. Returns `sample.valid`.
     bool read(Sample &sample);
 
     /// The room kept for the file's text.

@@ -25,7 +25,8 @@ extern char **environ;
 
 // This test is linked with --wrap=pread: while `pieces` holds sizes, each pread the read loop
 // makes returns at most the next one, as proc does for a file longer than a page; -1 fails it
-// with EINTR once. A FIFO or a pipe cannot stand in, as pread on them fails with ESPIPE.
+// with EINTR once, -2 with EIO (a descriptor gone bad). A FIFO or a pipe cannot stand in, as
+// pread on them fails with ESPIPE.
 namespace {
 std::deque<long> pieces;
 int wrappedReads = 0;
@@ -39,7 +40,7 @@ ssize_t shortRead(Real real, int fd, void *buffer, size_t count, off_t offset)
     const long piece = pieces.front();
     pieces.pop_front();
     if (piece < 0) {
-        errno = EINTR;
+        errno = piece == -1 ? EINTR : EIO;
         return -1;
     }
     return real(fd, buffer, std::min(count, static_cast<size_t>(piece)), offset);
@@ -101,6 +102,7 @@ private slots:
     void readsAnewFromTheStart();
     void opensAgainAfterAFailure();
     void fifoFails();
+    void triesAFreshDescriptorOnce();
     void shortReads_data();
     void shortReads();
     void notInheritedByChildren();
@@ -164,6 +166,27 @@ void TestKernelFile::fifoFails()
     QCOMPARE(mkfifo(path.constData(), 0600), 0);
     KernelFile file(path.toStdString());
     QCOMPARE(readAll(file), QByteArray("failed"));
+}
+
+// A read that fails on the kept descriptor is tried on a fresh one, once: a second failure
+// is the caller's to see.
+void TestKernelFile::triesAFreshDescriptorOnce()
+{
+    QTemporaryDir dir;
+    KernelFile file(QFile::encodeName(writeTestFile(dir.filePath("f"), "46000\n")).toStdString());
+    QCOMPARE(readAll(file), QByteArray("46000\n")); // the descriptor is kept
+
+    ::pieces = {-2};
+    wrappedReads = 0;
+    QCOMPARE(readAll(file), QByteArray("46000\n"));
+    QCOMPARE(wrappedReads, 1);
+
+    ::pieces = {-2, -2, 6};
+    wrappedReads = 0;
+    QCOMPARE(readAll(file), QByteArray("failed"));
+    QCOMPARE(wrappedReads, 2);
+    ::pieces.clear();
+    QCOMPARE(readAll(file), QByteArray("46000\n")); // and the next read opens it again
 }
 
 void TestKernelFile::shortReads_data()
