@@ -17,16 +17,6 @@ namespace {
 
 const QByteArray headings = netDevHeadings();
 
-// A machine with `count` interfaces besides lo, the headings padded to make `size` bytes.
-QByteArray netDev(int count, int size = 0)
-{
-    QByteArray lines = netDevLine("lo", "5000", "5000");
-    for (int i = 0; i < count; ++i)
-        lines += netDevLine("veth" + QByteArray::number(i), QByteArray::number(i), "1");
-    const int padding = qMax(0, size - int(headings.size() + lines.size()));
-    return QByteArray(headings).insert(headings.indexOf('\n'), QByteArray(padding, ' ')) + lines;
-}
-
 // The sums over the sample's interfaces.
 QPair<unsigned long long, unsigned long long> sums(const TrafficCounter::Sample &sample)
 {
@@ -203,7 +193,7 @@ void TestTrafficCounter::interfaces()
 
 void TestTrafficCounter::reusesStorage()
 {
-    const QByteArray text = netDev(50);
+    const QByteArray text = netDevText(50);
     TrafficCounter::Sample sample = parsedNetDev(text);
     const TrafficCounter::Interface *storage = sample.interfaces.data();
     QVERIFY(TrafficCounter::parse(text.constData(), text.size(), sample));
@@ -231,11 +221,11 @@ void TestTrafficCounter::readSizes_data()
     // Around the size of the counter's usual buffer, where it grows, and far beyond it.
     const int usual = int(TrafficCounter::usualBufferSize);
     for (int size : {usual - 1, usual, usual + 1, 2 * usual, 2 * usual + 1}) {
-        const QByteArray text = netDev(100, size);
+        const QByteArray text = netDevPadded(netDevText(100), size);
         QCOMPARE(text.size(), size);
         QTest::addRow("%d-bytes", size) << text << 100;
     }
-    QTest::newRow("container-host-5000") << netDev(5000) << 5000;
+    QTest::newRow("container-host-5000") << netDevText(5000) << 5000;
 }
 
 void TestTrafficCounter::readSizes()
@@ -248,11 +238,13 @@ void TestTrafficCounter::readSizes()
             = QFile::encodeName(writeTestFile(dir.filePath(QStringLiteral("dev")), text));
     TrafficCounter counter(path.constData());
     TrafficCounter::Sample sample;
+    const TrafficCounter::Sample whole = parsedNetDev(text);
     for (int round = 0; round < 2; ++round) { // the second reads into the grown buffer
         QVERIFY(counter.read(sample));
         QCOMPARE(sample.interfaces.size(), std::size_t(interfaces));
         QCOMPARE(names(sample).last(), QStringLiteral("veth%1").arg(interfaces - 1));
-        QCOMPARE(sample.interfaces.back().download, interfaces - 1ULL);
+        QCOMPARE(sample.interfaces.back().download, whole.interfaces.back().download);
+        QCOMPARE(sums(sample), sums(whole));
     }
     // A smaller file after a large one.
     writeTestFile(QFile::decodeName(path), headings + netDevLine("eth0", "1", "2"));
