@@ -11,6 +11,8 @@ class TestTemperatureReader : public QObject
     Q_OBJECT
 
 private slots:
+    void parse_data();
+    void parse();
     void chooses_data();
     void chooses();
     void oneFile();
@@ -28,6 +30,75 @@ std::optional<unsigned int> degreesOf(int degrees)
 }
 
 } // namespace
+
+void TestTemperatureReader::parse_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("degrees"); // -1: no reading
+
+    QTest::newRow("45000") << QByteArray("45000\n") << 45;
+    QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45;
+    QTest::newRow("74999") << QByteArray("74999\n") << 74;
+    QTest::newRow("75000") << QByteArray("75000\n") << 75;
+    QTest::newRow("100000") << QByteArray("100000\n") << 100;
+    QTest::newRow("999") << QByteArray("999\n") << 0;
+    QTest::newRow("0") << QByteArray("0\n") << 0;
+    QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45;
+    QTest::newRow("nul-ends-text") << QByteArray("52000\0"
+                                                 "99",
+                                                 8)
+                                   << 52;
+    QTest::newRow("decimal-point") << QByteArray("45.5\n") << -1;
+    QTest::newRow("letters") << QByteArray("hot\n") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("beyond-32-bits") << QByteArray("2147483648\n") << -1;
+    QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << -1;
+    // No CPU runs above 200 °C: a sensor that says so is broken.
+    QTest::newRow("hottest") << QByteArray("200999\n") << 200;
+    QTest::newRow("above-hottest") << QByteArray("201000\n") << -1;
+    QTest::newRow("999999999") << QByteArray("999999999\n") << -1;
+    QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0;
+    QTest::newRow("smallest-32-bit-reads-0") << QByteArray("-2147483648\n") << 0;
+    QTest::newRow("below-32-bits") << QByteArray("-2147483649\n") << -1;
+    QTest::newRow("negative-small") << QByteArray("-1\n") << 0;
+    QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45;
+    QTest::newRow("sign-alone") << QByteArray("-\n") << -1;
+    QTest::newRow("blank-inside") << QByteArray("45 000\n") << -1;
+    // Unicode blanks around the number are passed over too, with Qt 5 and Qt 6 alike.
+    QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45;
+    QTest::newRow("ideographic-space-before") << QByteArray("\xe3\x80\x80"
+                                                            "61000")
+                                              << 61;
+    QTest::newRow("unicode-and-ascii-blanks") << QByteArray("\xe2\x80\x83 \t45000\n\xc2\xa0") << 45;
+    QTest::newRow("byte-order-mark-first") << QByteArray("\xef\xbb\xbf"
+                                                         "45000\n")
+                                           << 45;
+    QTest::newRow("no-break-space-inside") << QByteArray("45\xc2\xa0"
+                                                         "000\n")
+                                           << -1;
+    // Latin-1 beyond ASCII, a superscript two: no digit.
+    QTest::newRow("superscript-after") << QByteArray("45000\xc2\xb2\n") << -1;
+    QTest::newRow("arabic-indic-digits")
+            << QByteArray("\xd9\xa4\xd9\xa5\xd9\xa0\xd9\xa0\xd9\xa0") << -1;
+    QTest::newRow("unicode-minus") << QByteArray("\xe2\x88\x92"
+                                                 "45000\n")
+                                   << -1;
+    QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << -1;
+}
+
+// The text parses alike on its own and read from a file.
+void TestTemperatureReader::parse()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, degrees);
+
+    QCOMPARE(TemperatureReader::parse(content), degreesOf(degrees));
+    QTemporaryDir dir;
+    TemperatureReader reader(writeTestFile(dir.filePath(QStringLiteral("temp")), content));
+    QCOMPARE(reader.read(), degreesOf(degrees));
+    QCOMPARE(QByteArray(reader.problem()),
+             QByteArray(degrees < 0 ? "the file holds no temperature" : ""));
+}
 
 void TestTemperatureReader::chooses_data()
 {
