@@ -48,7 +48,8 @@ public:
 
     /// Reads the file to its end and parses it. A file that cannot be opened or read, would
     /// block, or holds no interface line is a failed read; KernelFile opens the file again
-    /// where its descriptor failed. Returns `sample.valid`.
+    /// where its descriptor failed. A failed read is logged once, with why, until the file
+    /// reads again, which is logged too; a steady read logs nothing. Returns `sample.valid`.
     bool read(Sample &sample);
 
     /// The room kept for the file's text.
@@ -62,6 +63,13 @@ public:
     static bool parse(const char *text, std::size_t size, Sample &sample);
 
 private:
+    enum class Problem { None, Unreadable, TooLarge, NoCounters };
+    // Logs a read's outcome where it differs from the last one's; `error` is the errno of
+    // a file that cannot be read.
+    void report(Problem now, int error = 0);
+
     KernelFile file;
     std::vector<char> buffer;
+    Problem problem = Problem::None; // at the last read
+    int problemError = 0;
 };

@@ -150,12 +150,15 @@ void TestKernelFile::opensAgainAfterAFailure()
     const QString path = dir.filePath("f");
     KernelFile file(QFile::encodeName(path).toStdString());
     QCOMPARE(readAll(file), QByteArray("failed")); // not there yet
+    QCOMPARE(file.error(), ENOENT);
     writeTestFile(path, "46000\n");
     QCOMPARE(readAll(file), QByteArray("46000\n"));
+    QCOMPARE(file.error(), 0);
 
     // A directory opens but does not read.
     KernelFile directory(QFile::encodeName(dir.path()).toStdString());
     QCOMPARE(readAll(directory), QByteArray("failed"));
+    QCOMPARE(directory.error(), EISDIR);
 }
 
 void TestKernelFile::fifoFails()
@@ -185,8 +188,10 @@ void TestKernelFile::triesAFreshDescriptorOnce()
     wrappedReads = 0;
     QCOMPARE(readAll(file), QByteArray("failed"));
     QCOMPARE(wrappedReads, 2);
+    QCOMPARE(file.error(), EIO);
     ::pieces.clear();
     QCOMPARE(readAll(file), QByteArray("46000\n")); // and the next read opens it again
+    QCOMPARE(file.error(), 0);
 }
 
 void TestKernelFile::shortReads_data()

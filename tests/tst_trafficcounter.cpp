@@ -3,15 +3,20 @@
 
 #include "netdevsample.h"
 #include "netdevtext.h"
+#include "selvarmessages.h"
 #include "testfile.h"
 #include "trafficcounter.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -55,6 +60,7 @@ private slots:
     void readSizes();
     void readMissingFile();
     void readFifoDoesNotBlock();
+    void logsOnlyWhatChanged();
 };
 
 void TestTrafficCounter::parse_data()
@@ -258,10 +264,12 @@ void TestTrafficCounter::readMissingFile()
 {
     QTemporaryDir dir;
     TrafficCounter::Sample sample = parsedNetDev(headings + netDevLine("eth0", "1", "2"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing cannot be read: "));
     QVERIFY(!TrafficCounter(QFile::encodeName(dir.filePath("missing")).constData()).read(sample));
     QVERIFY(!sample.valid);
     QVERIFY(sample.interfaces.empty());
     // A directory yields no text.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(" cannot be read: "));
     QVERIFY(!TrafficCounter(QFile::encodeName(dir.path()).constData()).read(sample));
     QVERIFY(!sample.valid);
 }
@@ -273,14 +281,49 @@ void TestTrafficCounter::readFifoDoesNotBlock()
     QCOMPARE(mkfifo(path.constData(), 0600), 0);
     TrafficCounter::Sample sample;
     // No writer: the read ends at once with nothing.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dev cannot be read: "));
     QVERIFY(!TrafficCounter(path.constData()).read(sample));
 
     // A writer that sends nothing: the read would block, so it fails instead.
     const int fd = open(path.constData(), O_RDWR | O_NONBLOCK); // keeps a writer open
     QVERIFY(fd >= 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dev cannot be read: "));
     QVERIFY(!TrafficCounter(path.constData()).read(sample));
     QVERIFY(!sample.valid);
     close(fd);
+}
+
+// A failed read says why once, a file that reads again says so, and a steady read is quiet.
+void TestTrafficCounter::logsOnlyWhatChanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dev"));
+    const QString good = QStringLiteral("info: network: %1 reads again").arg(path);
+    SelvarMessages log;
+    TrafficCounter counter(QFile::encodeName(path).constData());
+    TrafficCounter::Sample sample;
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(!counter.read(sample));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: network: %1 cannot be read: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(ENOENT)))});
+
+    writeTestFile(path, headings + netDevLine("eth0", "1", "2"));
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(counter.read(sample));
+    QCOMPARE(log.take(), QStringList {good});
+
+    writeTestFile(path, headings); // in place: the kept descriptor reads it
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(!counter.read(sample));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: network: %1 holds no interface's counters")
+                                  .arg(path)});
+
+    writeTestFile(path, headings + netDevLine("eth0", "3", "4"));
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(counter.read(sample));
+    QCOMPARE(log.take(), QStringList {good});
 }
 
 QTEST_GUILESS_MAIN(TestTrafficCounter)
