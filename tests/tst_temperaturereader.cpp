@@ -1,10 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "selvarmessages.h"
 #include "sysfstree.h"
 #include "temperaturereader.h"
 
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 class TestTemperatureReader : public QObject
 {
@@ -20,6 +24,7 @@ private slots:
     void findsASensorThatComesLater_data();
     void findsASensorThatComesLater();
     void searchesOnlyNowAndThen();
+    void logsOnlyWhatChanged();
 };
 
 namespace {
@@ -268,6 +273,46 @@ void TestTemperatureReader::searchesOnlyNowAndThen()
     // Within the minute the fallback is read on, its tree not searched on every refresh.
     QCOMPARE(reader.read(), std::make_optional(27u));
     QCOMPARE(reader.choices(), 1);
+}
+
+// The sensor chosen, a reading lost and one back are each said once; steady reads are quiet.
+void TestTemperatureReader::logsOnlyWhatChanged()
+{
+    QTemporaryDir root;
+    writeTree(root, zone(0, "x86_pkg_temp", "63000"));
+    const QString temp = root.filePath(QStringLiteral("class/thermal/thermal_zone0/temp"));
+    SelvarMessages log;
+    TemperatureReader reader(root.path());
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(reader.read(), std::make_optional(63u));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("info: temperature: reading CPU package (%1)").arg(temp)});
+
+    writeTestFile(temp, "broken\n"); // in place: the kept descriptor reads it
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(reader.read(), std::nullopt);
+    // The tree is searched again and gives the same file, zone 0: said once, as a fault.
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: temperature: no reading from CPU package (%1): "
+                                         "the file holds no temperature")
+                                  .arg(temp)});
+
+    writeTestFile(temp, "64000\n");
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(reader.read(), std::make_optional(64u));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("info: temperature: CPU package reads again")});
+
+    // A file that cannot be read says why; where it never read, it is no fault.
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    TemperatureReader lone(missing);
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(lone.read(), std::nullopt);
+    QCOMPARE(log.take(),
+             (QStringList {QStringLiteral("info: temperature: reading %1").arg(missing),
+                           QStringLiteral("info: temperature: no reading from %1 (%1): the file "
+                                          "cannot be read: %2")
+                                   .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))}));
 }
 
 QTEST_GUILESS_MAIN(TestTemperatureReader)
