@@ -22,7 +22,7 @@ public:
     /// cannot be opened or read, or the read would block; error() then says why. This is the one
     /// place that recovers from a failed read: one that fails on the kept descriptor (a file that
     /// went away and came back) is tried once more on a fresh one, and after a failure the next
-    /// read opens the file again. Callers keep no descriptor of their own.
+    /// read opens the file again. Callers only report what failed.
     long read(char *buffer, std::size_t capacity);
 
     /// The errno of the last read's failure, for the caller to report; 0 after a read that

@@ -158,10 +158,8 @@ bool TrafficCounter::read(Sample &sample)
     return sample.valid;
 }
 
-void TrafficCounter::report(Problem now, int error)
+void TrafficCounter::logChange(Problem now, int error)
 {
-    if (now == problem && error == problemError)
-        return; // a steady tick, good or bad: said already
     const char *const path = file.path().c_str();
     switch (now) {
     case Problem::None:

@@ -65,8 +65,13 @@ public:
 private:
     enum class Problem { None, Unreadable, TooLarge, NoCounters };
     // Logs a read's outcome where it differs from the last one's; `error` is the errno of
-    // a file that cannot be read.
-    void report(Problem now, int error = 0);
+    // a file that cannot be read. A steady tick, good or bad, goes no further than the test.
+    void report(Problem now, int error = 0)
+    {
+        if (now != problem || error != problemError)
+            logChange(now, error);
+    }
+    void logChange(Problem now, int error);
 
     KernelFile file;
     std::vector<char> buffer;
