@@ -212,9 +212,8 @@ int main(int argc, char **argv)
     if (mode == "reorder") {
         // The same interfaces in two samples, growing; the second in the same order or not.
         const int count = std::atoi(argv[2]);
-        QList<NetDevInterface> before;
-        for (int i = 0; i < count; ++i)
-            before.append({"veth" + QByteArray::number(i), 1000000ULL * i, 2000000ULL * i});
+        const QList<NetDevInterface> before = netDevVeths(
+                count, [](int i) { return std::make_pair(1000000ULL * i, 2000000ULL * i); });
         QList<NetDevInterface> after = before;
         for (NetDevInterface &interface : after) {
             interface.received += 150000;

@@ -20,14 +20,19 @@ long KernelFile::read(char *buffer, std::size_t capacity)
 {
     if (fd >= 0) {
         const long size = readFromStart(fd, buffer, capacity);
-        if (size >= 0)
+        if (size >= 0) {
+            lastError = 0;
             return size;
+        }
         close(); // a file that went away, or a descriptor gone bad: try the path afresh
     }
     fd = open(filePath.c_str());
-    if (fd < 0)
+    if (fd < 0) {
+        lastError = errno;
         return -1;
+    }
     const long size = readFromStart(fd, buffer, capacity);
+    lastError = size < 0 ? errno : 0;
     if (size < 0)
         close();
     return size;

@@ -19,13 +19,15 @@ public:
 
     /// Reads the file from its start into `buffer` until its end or until `capacity` bytes
     /// (a full buffer means the file may go on). Returns the bytes read, or -1 when the file
-    /// cannot be opened or read, or the read would block. A read that fails on the kept
-    /// descriptor is tried once more on a fresh one; after a failure the next read opens
-    /// the file again.
+    /// cannot be opened or read, or the read would block; error() then says why. This is the one
+    /// place that recovers from a failed read: one that fails on the kept descriptor (a file that
+    /// went away and came back) is tried once more on a fresh one, and after a failure the next
+    /// read opens the file again. Callers only report what failed.
     long read(char *buffer, std::size_t capacity);
 
-    /// Closes the descriptor; the next read opens the file again.
-    void close();
+    /// The errno of the last read's failure, for the caller to report; 0 after a read that
+    /// succeeded.
+    int error() const { return lastError; }
 
     const std::string &path() const { return filePath; }
 
@@ -41,6 +43,9 @@ public:
     static constexpr bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 private:
+    void close();
+
     const std::string filePath;
     int fd = -1;
+    int lastError = 0;
 };

@@ -3,6 +3,8 @@
 
 #include "trafficcounter.h"
 
+#include "selvarlog.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -145,16 +147,37 @@ bool TrafficCounter::read(Sample &sample)
     if (size < 0 || static_cast<std::size_t>(size) == maxFileSize) {
         sample.interfaces.clear();
         sample.valid = false;
-        file.close();
+        report(size < 0 ? Problem::Unreadable : Problem::TooLarge, file.error());
         return false;
     }
-    if (!parse(buffer.data(), size, sample))
-        file.close(); // perhaps another file now stands at the path
+    report(parse(buffer.data(), size, sample) ? Problem::None : Problem::NoCounters);
     // Room grown for a file far larger than the usual is given back once it is small again.
     if (buffer.size() > usualBufferSize && static_cast<std::size_t>(size) < buffer.size() / 4)
         std::vector<char>(std::max(usualBufferSize, 2 * static_cast<std::size_t>(size)))
                 .swap(buffer);
     return sample.valid;
+}
+
+void TrafficCounter::logChange(Problem now, int error)
+{
+    const char *const path = file.path().c_str();
+    switch (now) {
+    case Problem::None:
+        qCInfo(lcSelvar, "network: %s reads again", path);
+        break;
+    case Problem::Unreadable:
+        qCWarning(lcSelvar, "network: %s cannot be read: %s", path, std::strerror(error));
+        break;
+    case Problem::TooLarge:
+        qCWarning(lcSelvar, "network: %s goes on beyond %zu MiB: no interface's counters read",
+                  path, maxFileSize / (1024 * 1024));
+        break;
+    case Problem::NoCounters:
+        qCWarning(lcSelvar, "network: %s holds no interface's counters", path);
+        break;
+    }
+    problem = now;
+    problemError = error;
 }
 
 bool TrafficCounter::parse(const char *text, std::size_t size, Sample &sample)

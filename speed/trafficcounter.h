@@ -47,8 +47,9 @@ public:
     explicit TrafficCounter(const char *path);
 
     /// Reads the file to its end and parses it. A file that cannot be opened or read, would
-    /// block, or holds no interface line is a failed read, after which the next read opens
-    /// the file again. Returns `sample.valid`.
+    /// block, or holds no interface line is a failed read; KernelFile opens the file again
+    /// where its descriptor failed. A failed read is logged once, with why, until the file
+    /// reads again, which is logged too; a steady read logs nothing. Returns `sample.valid`.
     bool read(Sample &sample);
 
     /// The room kept for the file's text.
@@ -62,6 +63,18 @@ public:
     static bool parse(const char *text, std::size_t size, Sample &sample);
 
 private:
+    enum class Problem { None, Unreadable, TooLarge, NoCounters };
+    // Logs a read's outcome where it differs from the last one's; `error` is the errno of
+    // a file that cannot be read. A steady tick, good or bad, goes no further than the test.
+    void report(Problem now, int error = 0)
+    {
+        if (now != problem || error != problemError)
+            logChange(now, error);
+    }
+    void logChange(Problem now, int error);
+
     KernelFile file;
     std::vector<char> buffer;
+    Problem problem = Problem::None; // at the last read
+    int problemError = 0;
 };

@@ -132,6 +132,7 @@ std::optional<unsigned int> TemperatureReader::read()
             current = {path, path};
             file.emplace(QFile::encodeName(path).toStdString());
             ++chosen;
+            qCInfo(lcSelvar, "temperature: reading %s", qUtf8Printable(path));
         }
     } else if (current.fallback && !root.isEmpty()
                && std::chrono::steady_clock::now() - searched >= searchEvery) {
@@ -147,12 +148,16 @@ std::optional<unsigned int> TemperatureReader::read()
         qCInfo(lcSelvar, "temperature: %s reads again", qUtf8Printable(current.name));
     } else if (!degrees && !*why) {
         // A machine without sensors (a virtual one) is no fault; a sensor that stops is.
+        const char *const separator = readError ? ": " : "";
+        const char *const error = readError ? std::strerror(readError) : "";
         if (hasRead)
-            qCWarning(lcSelvar, "temperature: no reading from %s (%s): %s",
-                      qUtf8Printable(current.name), qUtf8Printable(current.path), problemText);
+            qCWarning(lcSelvar, "temperature: no reading from %s (%s): %s%s%s",
+                      qUtf8Printable(current.name), qUtf8Printable(current.path), problemText,
+                      separator, error);
         else
-            qCInfo(lcSelvar, "temperature: no reading from %s (%s): %s",
-                   qUtf8Printable(current.name), qUtf8Printable(current.path), problemText);
+            qCInfo(lcSelvar, "temperature: no reading from %s (%s): %s%s%s",
+                   qUtf8Printable(current.name), qUtf8Printable(current.path), problemText,
+                   separator, error);
     }
     hasRead = hasRead || degrees;
     why = degrees ? "" : problemText;
@@ -165,6 +170,7 @@ std::optional<unsigned int> TemperatureReader::readOnce()
     // buffer is no reading.
     char text[64];
     const long size = file->read(text, sizeof text);
+    readError = file->error();
     if (size < 0) {
         problemText = "the file cannot be read";
         return std::nullopt;

@@ -81,6 +81,7 @@ private:
     bool hasRead = false; // whether any sensor gave a reading
     const char *why = ""; // after the last read()
     const char *problemText = ""; // after the last readOnce()
+    int readError = 0; // the errno of the last readOnce(), for the log
     const std::chrono::milliseconds searchEvery;
     std::chrono::steady_clock::time_point searched; // when the tree was last searched
 };

@@ -6,7 +6,10 @@
 // The text of /proc/net/dev as the kernel writes it, for the tests and the benchmarks.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
+
+#include <utility>
 
 // One interface: its name and its bytes received and transmitted.
 struct NetDevInterface
@@ -48,13 +51,40 @@ inline QByteArray netDevText(const QList<NetDevInterface> &interfaces)
     return text;
 }
 
+// The interfaces veth0, veth1, … veth<count - 1>, each with the bytes received and
+// transmitted that `counters(i)` gives as a pair.
+template<typename Counters> QList<NetDevInterface> netDevVeths(int count, Counters counters)
+{
+    QList<NetDevInterface> interfaces;
+    for (int i = 0; i < count; ++i) {
+        const std::pair<unsigned long long, unsigned long long> bytes = counters(i);
+        interfaces.append({"veth" + QByteArray::number(i), bytes.first, bytes.second});
+    }
+    return interfaces;
+}
+
 // A machine with lo and `count` interfaces veth0, veth1, … with counters of every width.
 inline QByteArray netDevText(int count)
 {
-    QList<NetDevInterface> interfaces = {{"lo", 987654, 987654}};
-    for (int i = 0; i < count; ++i) {
-        const unsigned long long bytes = 1000ULL + 7919ULL * i * i * i;
-        interfaces.append({"veth" + QByteArray::number(i), bytes, bytes * 3});
-    }
+    return netDevText(QList<NetDevInterface> {{"lo", 987654, 987654}}
+                      + netDevVeths(count, [](int i) {
+                            const unsigned long long bytes = 1000ULL + 7919ULL * i * i * i;
+                            return std::make_pair(bytes, bytes * 3);
+                        }));
+}
+
+// A machine with lo and these interfaces, `bytes` received and transmitted by each.
+inline QByteArray netDevListing(const QByteArrayList &names, unsigned long long bytes = 1000)
+{
+    QList<NetDevInterface> interfaces = {{"lo", 5, 5}};
+    for (const QByteArray &name : names)
+        interfaces.append({name, bytes, bytes});
     return netDevText(interfaces);
+}
+
+// `text` with its first heading padded with spaces to make `size` bytes, where it is shorter.
+inline QByteArray netDevPadded(QByteArray text, int size)
+{
+    const int padding = size - int(text.size());
+    return padding > 0 ? text.insert(text.indexOf('\n'), QByteArray(padding, ' ')) : text;
 }

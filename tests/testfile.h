@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 
-// Writes `content` to `path`, replacing what was there; a fixture that cannot be written
-// ends the test run at once. Returns `path`.
 // The bytes of `path`; a fixture that cannot be read ends the test run at once.
 inline QByteArray readTestFile(const QString &path)
 {

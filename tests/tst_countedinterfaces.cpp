@@ -16,15 +16,6 @@ constexpr int rawIp = 65534; // ARPHRD_NONE: raw-IP modems, tun, WireGuard
 constexpr int ppp = 512;
 constexpr int radiotap = 803; // a Wi-Fi monitor
 
-// The text of /proc/net/dev listing lo and these interfaces, each with its own counters.
-QByteArray listing(const QByteArrayList &names, unsigned long long bytes = 1000)
-{
-    QList<NetDevInterface> interfaces = {{"lo", 5, 5}};
-    for (const QByteArray &name : names)
-        interfaces.append({name, bytes, bytes});
-    return netDevText(interfaces);
-}
-
 // A default route line of /proc/net/route through `name`, and one to its own subnet.
 QByteArray route(const QByteArray &name)
 {
@@ -198,7 +189,7 @@ void TestCountedInterfaces::rule()
     QFETCH(QStringList, counted);
     QFETCH(int, step);
     Machine machine(files);
-    QCOMPARE(machine.select(listing(listed)), counted);
+    QCOMPARE(machine.select(netDevListing(listed)), counted);
     QCOMPARE(machine.counted.counted(), counted);
     QCOMPARE(static_cast<int>(machine.counted.step()), step);
 }
@@ -207,7 +198,7 @@ void TestCountedInterfaces::noRoots()
 {
     // A counter file that is not the kernel's: nothing is read, all but lo count.
     CountedInterfaces counted(CountedInterfaces::Roots::none());
-    TrafficCounter::Sample sample = parsedNetDev(listing({"eth0", "docker0"}));
+    TrafficCounter::Sample sample = parsedNetDev(netDevListing({"eth0", "docker0"}));
     QVERIFY(counted.select(sample));
     QCOMPARE(sample.interfaces.size(), std::size_t(2));
     QCOMPARE(counted.counted(), QStringList({"eth0", "docker0"}));
@@ -217,12 +208,12 @@ void TestCountedInterfaces::steadyListKeepsTheChoice()
 {
     Machine machine(netInterface("enp3s0", 2, ether, {"device"})
                     + netInterface("docker0", 3, ether, {"bridge"}));
-    TrafficCounter::Sample sample = parsedNetDev(listing({"enp3s0", "docker0"}));
+    TrafficCounter::Sample sample = parsedNetDev(netDevListing({"enp3s0", "docker0"}));
     QVERIFY(machine.counted.select(sample));
     // The sysfs tree changes, but the list does not: nothing is read again.
     writeTree(machine.dir, netInterface("docker0", 3, ether, {"device"}));
     for (int tick = 0; tick < 3; ++tick) {
-        sample = parsedNetDev(listing({"enp3s0", "docker0"}, 2000 + tick));
+        sample = parsedNetDev(netDevListing({"enp3s0", "docker0"}, 2000 + tick));
         QVERIFY(!machine.counted.select(sample));
         QCOMPARE(sample.interfaces.size(), std::size_t(1));
         QCOMPARE(sample.interfaces[0].nameText(), QLatin1String("enp3s0"));
@@ -233,15 +224,15 @@ void TestCountedInterfaces::steadyListKeepsTheChoice()
 void TestCountedInterfaces::newInterfaceIsClassified()
 {
     Machine machine(netInterface("veth0", 4, ether) + routes({"veth0"}));
-    QCOMPARE(machine.select(listing({"veth0"})), QStringList {"veth0"});
+    QCOMPARE(machine.select(netDevListing({"veth0"})), QStringList {"veth0"});
     QCOMPARE(machine.counted.step(), CountedInterfaces::Step::DefaultRoutes);
     // A USB NIC plugged in: the container-like fallback gives way to it.
     writeTree(machine.dir, netInterface("enx001122334455", 5, ether, {"device"}));
-    QCOMPARE(machine.select(listing({"veth0", "enx001122334455"})),
+    QCOMPARE(machine.select(netDevListing({"veth0", "enx001122334455"})),
              QStringList {"enx001122334455"});
     QCOMPARE(machine.counted.step(), CountedInterfaces::Step::Edges);
     // Unplugged again.
-    QCOMPARE(machine.select(listing({"veth0"})), QStringList {"veth0"});
+    QCOMPARE(machine.select(netDevListing({"veth0"})), QStringList {"veth0"});
 }
 
 void TestCountedInterfaces::movedName_data()
@@ -299,14 +290,14 @@ void TestCountedInterfaces::movedName()
 void TestCountedInterfaces::lostNotificationsCheckEveryIndex()
 {
     Machine machine(netInterface("eth0", 2, ether, {"device"}));
-    machine.select(listing({"eth0"}));
+    machine.select(netDevListing({"eth0"}));
     machine.counted.linksLost();
-    machine.select(listing({"eth0"})); // the same device
+    machine.select(netDevListing({"eth0"})); // the same device
     QVERIFY(machine.counted.moved().empty());
     // Recreated under the same name, a notification for it.
     writeTree(machine.dir, netInterface("eth0", 9, ether, {"device"}));
     machine.counted.linkChanged(9, "eth0");
-    machine.select(listing({"eth0"}));
+    machine.select(netDevListing({"eth0"}));
     QCOMPARE(machine.counted.moved().size(), std::size_t(1));
     QCOMPARE(QLatin1String(machine.counted.moved()[0].data()), QLatin1String("eth0"));
 }
@@ -315,11 +306,11 @@ void TestCountedInterfaces::routesChangeTheFallback()
 {
     Machine machine(netInterface("eth0", 2, ether) + netInterface("tun0", 3, rawIp)
                     + routes({"eth0"}));
-    QCOMPARE(machine.select(listing({"eth0", "tun0"})), QStringList {"eth0"});
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"eth0"});
     writeTree(machine.dir, routes({"tun0"}));
-    QCOMPARE(machine.select(listing({"eth0", "tun0"})), QStringList {"eth0"}); // not told yet
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"eth0"}); // not told yet
     machine.counted.routesChanged();
-    QCOMPARE(machine.select(listing({"eth0", "tun0"})), QStringList {"tun0"});
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"tun0"});
 }
 
 QTEST_GUILESS_MAIN(TestCountedInterfaces)

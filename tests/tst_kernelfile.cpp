@@ -25,7 +25,8 @@ extern char **environ;
 
 // This test is linked with --wrap=pread: while `pieces` holds sizes, each pread the read loop
 // makes returns at most the next one, as proc does for a file longer than a page; -1 fails it
-// with EINTR once. A FIFO or a pipe cannot stand in, as pread on them fails with ESPIPE.
+// with EINTR once, -2 with EIO (a descriptor gone bad). A FIFO or a pipe cannot stand in, as
+// pread on them fails with ESPIPE.
 namespace {
 std::deque<long> pieces;
 int wrappedReads = 0;
@@ -39,7 +40,7 @@ ssize_t shortRead(Real real, int fd, void *buffer, size_t count, off_t offset)
     const long piece = pieces.front();
     pieces.pop_front();
     if (piece < 0) {
-        errno = EINTR;
+        errno = piece == -1 ? EINTR : EIO;
         return -1;
     }
     return real(fd, buffer, std::min(count, static_cast<size_t>(piece)), offset);
@@ -101,6 +102,7 @@ private slots:
     void readsAnewFromTheStart();
     void opensAgainAfterAFailure();
     void fifoFails();
+    void triesAFreshDescriptorOnce();
     void shortReads_data();
     void shortReads();
     void notInheritedByChildren();
@@ -148,12 +150,15 @@ void TestKernelFile::opensAgainAfterAFailure()
     const QString path = dir.filePath("f");
     KernelFile file(QFile::encodeName(path).toStdString());
     QCOMPARE(readAll(file), QByteArray("failed")); // not there yet
+    QCOMPARE(file.error(), ENOENT);
     writeTestFile(path, "46000\n");
     QCOMPARE(readAll(file), QByteArray("46000\n"));
+    QCOMPARE(file.error(), 0);
 
     // A directory opens but does not read.
     KernelFile directory(QFile::encodeName(dir.path()).toStdString());
     QCOMPARE(readAll(directory), QByteArray("failed"));
+    QCOMPARE(directory.error(), EISDIR);
 }
 
 void TestKernelFile::fifoFails()
@@ -164,6 +169,29 @@ void TestKernelFile::fifoFails()
     QCOMPARE(mkfifo(path.constData(), 0600), 0);
     KernelFile file(path.toStdString());
     QCOMPARE(readAll(file), QByteArray("failed"));
+}
+
+// A read that fails on the kept descriptor is tried on a fresh one, once: a second failure
+// is the caller's to see.
+void TestKernelFile::triesAFreshDescriptorOnce()
+{
+    QTemporaryDir dir;
+    KernelFile file(QFile::encodeName(writeTestFile(dir.filePath("f"), "46000\n")).toStdString());
+    QCOMPARE(readAll(file), QByteArray("46000\n")); // the descriptor is kept
+
+    ::pieces = {-2};
+    wrappedReads = 0;
+    QCOMPARE(readAll(file), QByteArray("46000\n"));
+    QCOMPARE(wrappedReads, 1);
+
+    ::pieces = {-2, -2, 6};
+    wrappedReads = 0;
+    QCOMPARE(readAll(file), QByteArray("failed"));
+    QCOMPARE(wrappedReads, 2);
+    QCOMPARE(file.error(), EIO);
+    ::pieces.clear();
+    QCOMPARE(readAll(file), QByteArray("46000\n")); // and the next read opens it again
+    QCOMPARE(file.error(), 0);
 }
 
 void TestKernelFile::shortReads_data()

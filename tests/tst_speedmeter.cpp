@@ -20,15 +20,6 @@ constexpr auto max = std::numeric_limits<unsigned long long>::max();
 
 const QByteArray unreadable; // an empty text is a failed read
 
-// `count` interfaces, each `grown` bytes beyond `base` in both directions.
-QList<NetDevInterface> interfaces(int count, unsigned long long base, unsigned long long grown)
-{
-    QList<NetDevInterface> list;
-    for (int i = 0; i < count; ++i)
-        list.append({"veth" + QByteArray::number(i), base + grown, base + 2 * grown});
-    return list;
-}
-
 } // namespace
 
 class TestSpeedMeter : public QObject
@@ -201,8 +192,10 @@ void TestSpeedMeter::listChanges()
         SpeedMeter::Rates rates;
     };
     auto run = std::make_shared<Run>();
-    run->baseline = parsedNetDev(netDevText(interfaces(count, 1000000, 0)));
-    QList<NetDevInterface> changed = interfaces(count, 1000000, 1500);
+    run->baseline = parsedNetDev(netDevText(
+            netDevVeths(count, [](int) { return std::make_pair(1000000ULL, 1000000ULL); })));
+    QList<NetDevInterface> changed
+            = netDevVeths(count, [](int) { return std::make_pair(1001500ULL, 1003000ULL); });
     std::reverse(changed.begin(), changed.end());
     changed.insert(count / 2, NetDevInterface {"new0", 9000000, 9000000});
     run->next = parsedNetDev(netDevText(changed));

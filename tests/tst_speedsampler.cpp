@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "netdevtext.h"
+#include "selvarmessages.h"
 #include "speedsampler.h"
 #include "testfile.h"
 
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -55,6 +59,7 @@ private slots:
     void everyTickShowsItsOwnRate();
     void startAndStop();
     void freshBaselineOnStart();
+    void logsWhyTheRateIsZero();
 };
 
 void TestSpeedSampler::timerPath_data()
@@ -140,6 +145,49 @@ void TestSpeedSampler::freshBaselineOnStart()
     f.write(9300000, 9150000);
     fakeNow += 1500;
     QCOMPARE(f.tick(), (QList<unsigned long long> {100000, 200000}));
+}
+
+// A rate of 0 from a failed read says why, once; a steady tick logs nothing.
+void TestSpeedSampler::logsWhyTheRateIsZero()
+{
+    SelvarMessages log;
+    Fixture f; // its file not written yet
+    fakeNow = 5000;
+    f.sampler.start();
+    for (int tick = 0; tick < 3; ++tick) {
+        fakeNow += 1500;
+        QCOMPARE(f.tick(), (QList<unsigned long long> {0, 0}));
+    }
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: network: %1 cannot be read: %2")
+                                  .arg(f.path, QString::fromLocal8Bit(std::strerror(ENOENT)))});
+
+    unsigned long long download = 2000000, upload = 1000000;
+    f.write(download, upload);
+    fakeNow += 1500;
+    f.tick();
+    const QStringList back = log.take();
+    QCOMPARE(back.value(0), QStringLiteral("info: network: %1 reads again").arg(f.path));
+    QVERIFY2(back.contains(QStringLiteral("debug: interfaces: eth0")), qPrintable(back.join('\n')));
+    QVERIFY2(back.last().startsWith(QStringLiteral("info: counting eth0 (")),
+             qPrintable(back.join('\n')));
+    for (int tick = 0; tick < 3; ++tick) {
+        download += 300000;
+        upload += 150000;
+        f.write(download, upload);
+        fakeNow += 1500;
+        QCOMPARE(f.tick(), (QList<unsigned long long> {100000, 200000}));
+    }
+    QCOMPARE(log.take(), QStringList());
+
+    writeTestFile(f.path, ""); // emptied in place
+    for (int tick = 0; tick < 3; ++tick) {
+        fakeNow += 1500;
+        QCOMPARE(f.tick(), (QList<unsigned long long> {0, 0}));
+    }
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: network: %1 holds no interface's counters")
+                                  .arg(f.path)});
 }
 
 QTEST_GUILESS_MAIN(TestSpeedSampler)

@@ -73,56 +73,17 @@ void TestTemperature::gauge_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("degrees"); // -1: no reading
 
+    // What the gauge shows of a reading; which texts read as what is TemperatureReader's.
     QTest::newRow("45000") << QByteArray("45000\n") << 45;
-    QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45;
     const unsigned int red = Temperature::redFrom;
     QTest::newRow("just-below-red-green") << QByteArray::number(red * 1000 - 1) + '\n'
                                           << int(red) - 1;
     QTest::newRow("red-from") << QByteArray::number(red * 1000) + '\n' << int(red);
     QTest::newRow("100000") << QByteArray("100000\n") << 100;
-    QTest::newRow("999") << QByteArray("999\n") << 0;
     QTest::newRow("0") << QByteArray("0\n") << 0;
-    QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45;
-    QTest::newRow("nul-ends-text") << QByteArray("52000\0"
-                                                 "99",
-                                                 8)
-                                   << 52;
-    QTest::newRow("decimal-point") << QByteArray("45.5\n") << -1;
+    QTest::newRow("hottest") << QByteArray("200999\n") << 200;
     QTest::newRow("letters") << QByteArray("hot\n") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
-    QTest::newRow("beyond-32-bits") << QByteArray("2147483648\n") << -1;
-    QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << -1;
-    // No CPU runs above 200 °C: a sensor that says so is broken.
-    QTest::newRow("hottest") << QByteArray("200999\n") << 200;
-    QTest::newRow("above-hottest") << QByteArray("201000\n") << -1;
-    QTest::newRow("999999999") << QByteArray("999999999\n") << -1;
-    QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0;
-    QTest::newRow("smallest-32-bit-reads-0") << QByteArray("-2147483648\n") << 0;
-    QTest::newRow("below-32-bits") << QByteArray("-2147483649\n") << -1;
-    QTest::newRow("negative-small") << QByteArray("-1\n") << 0;
-    QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45;
-    QTest::newRow("sign-alone") << QByteArray("-\n") << -1;
-    QTest::newRow("blank-inside") << QByteArray("45 000\n") << -1;
-    // Unicode blanks around the number are passed over too, with Qt 5 and Qt 6 alike.
-    QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45;
-    QTest::newRow("ideographic-space-before") << QByteArray("\xe3\x80\x80"
-                                                            "61000")
-                                              << 61;
-    QTest::newRow("unicode-and-ascii-blanks") << QByteArray("\xe2\x80\x83 \t45000\n\xc2\xa0") << 45;
-    QTest::newRow("byte-order-mark-first") << QByteArray("\xef\xbb\xbf"
-                                                         "45000\n")
-                                           << 45;
-    QTest::newRow("no-break-space-inside") << QByteArray("45\xc2\xa0"
-                                                         "000\n")
-                                           << -1;
-    // Latin-1 beyond ASCII, a superscript two: no digit.
-    QTest::newRow("superscript-after") << QByteArray("45000\xc2\xb2\n") << -1;
-    QTest::newRow("arabic-indic-digits")
-            << QByteArray("\xd9\xa4\xd9\xa5\xd9\xa0\xd9\xa0\xd9\xa0") << -1;
-    QTest::newRow("unicode-minus") << QByteArray("\xe2\x88\x92"
-                                                 "45000\n")
-                                   << -1;
-    QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << -1;
 }
 
 void TestTemperature::gauge()
@@ -136,8 +97,6 @@ void TestTemperature::gauge()
     Temperature gauge(&parent, path);
     const Dtk::Widget::DCircleProgress *circle = gauge.circle();
 
-    QCOMPARE(TemperatureReader::parse(content),
-             degrees < 0 ? std::nullopt : std::make_optional(unsigned(degrees)));
     QTRY_VERIFY(!gauge.toolTip().isEmpty()); // the reading came
     if (degrees < 0) {
         QCOMPARE(gauge.toolTip(),

@@ -1,16 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "selvarmessages.h"
 #include "sysfstree.h"
 #include "temperaturereader.h"
 
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 class TestTemperatureReader : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void parse_data();
+    void parse();
     void chooses_data();
     void chooses();
     void oneFile();
@@ -18,6 +24,7 @@ private slots:
     void findsASensorThatComesLater_data();
     void findsASensorThatComesLater();
     void searchesOnlyNowAndThen();
+    void logsOnlyWhatChanged();
 };
 
 namespace {
@@ -28,6 +35,75 @@ std::optional<unsigned int> degreesOf(int degrees)
 }
 
 } // namespace
+
+void TestTemperatureReader::parse_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("degrees"); // -1: no reading
+
+    QTest::newRow("45000") << QByteArray("45000\n") << 45;
+    QTest::newRow("45999-truncates") << QByteArray("45999\n") << 45;
+    QTest::newRow("74999") << QByteArray("74999\n") << 74;
+    QTest::newRow("75000") << QByteArray("75000\n") << 75;
+    QTest::newRow("100000") << QByteArray("100000\n") << 100;
+    QTest::newRow("999") << QByteArray("999\n") << 0;
+    QTest::newRow("0") << QByteArray("0\n") << 0;
+    QTest::newRow("blanks-around") << QByteArray("  \t45000  \n\n") << 45;
+    QTest::newRow("nul-ends-text") << QByteArray("52000\0"
+                                                 "99",
+                                                 8)
+                                   << 52;
+    QTest::newRow("decimal-point") << QByteArray("45.5\n") << -1;
+    QTest::newRow("letters") << QByteArray("hot\n") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("beyond-32-bits") << QByteArray("2147483648\n") << -1;
+    QTest::newRow("largest-32-bit") << QByteArray("2147483647\n") << -1;
+    // No CPU runs above 200 °C: a sensor that says so is broken.
+    QTest::newRow("hottest") << QByteArray("200999\n") << 200;
+    QTest::newRow("above-hottest") << QByteArray("201000\n") << -1;
+    QTest::newRow("999999999") << QByteArray("999999999\n") << -1;
+    QTest::newRow("negative-reads-0") << QByteArray("-5000\n") << 0;
+    QTest::newRow("smallest-32-bit-reads-0") << QByteArray("-2147483648\n") << 0;
+    QTest::newRow("below-32-bits") << QByteArray("-2147483649\n") << -1;
+    QTest::newRow("negative-small") << QByteArray("-1\n") << 0;
+    QTest::newRow("plus-sign") << QByteArray("+45000\n") << 45;
+    QTest::newRow("sign-alone") << QByteArray("-\n") << -1;
+    QTest::newRow("blank-inside") << QByteArray("45 000\n") << -1;
+    // Unicode blanks around the number are passed over too, with Qt 5 and Qt 6 alike.
+    QTest::newRow("no-break-space-after") << QByteArray("45000\xc2\xa0\n") << 45;
+    QTest::newRow("ideographic-space-before") << QByteArray("\xe3\x80\x80"
+                                                            "61000")
+                                              << 61;
+    QTest::newRow("unicode-and-ascii-blanks") << QByteArray("\xe2\x80\x83 \t45000\n\xc2\xa0") << 45;
+    QTest::newRow("byte-order-mark-first") << QByteArray("\xef\xbb\xbf"
+                                                         "45000\n")
+                                           << 45;
+    QTest::newRow("no-break-space-inside") << QByteArray("45\xc2\xa0"
+                                                         "000\n")
+                                           << -1;
+    // Latin-1 beyond ASCII, a superscript two: no digit.
+    QTest::newRow("superscript-after") << QByteArray("45000\xc2\xb2\n") << -1;
+    QTest::newRow("arabic-indic-digits")
+            << QByteArray("\xd9\xa4\xd9\xa5\xd9\xa0\xd9\xa0\xd9\xa0") << -1;
+    QTest::newRow("unicode-minus") << QByteArray("\xe2\x88\x92"
+                                                 "45000\n")
+                                   << -1;
+    QTest::newRow("invalid-utf-8") << QByteArray("45000\xff\n") << -1;
+}
+
+// The text parses alike on its own and read from a file.
+void TestTemperatureReader::parse()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, degrees);
+
+    QCOMPARE(TemperatureReader::parse(content), degreesOf(degrees));
+    QTemporaryDir dir;
+    TemperatureReader reader(writeTestFile(dir.filePath(QStringLiteral("temp")), content));
+    QCOMPARE(reader.read(), degreesOf(degrees));
+    QCOMPARE(QByteArray(reader.problem()),
+             QByteArray(degrees < 0 ? "the file holds no temperature" : ""));
+}
 
 void TestTemperatureReader::chooses_data()
 {
@@ -197,6 +273,46 @@ void TestTemperatureReader::searchesOnlyNowAndThen()
     // Within the minute the fallback is read on, its tree not searched on every refresh.
     QCOMPARE(reader.read(), std::make_optional(27u));
     QCOMPARE(reader.choices(), 1);
+}
+
+// The sensor chosen, a reading lost and one back are each said once; steady reads are quiet.
+void TestTemperatureReader::logsOnlyWhatChanged()
+{
+    QTemporaryDir root;
+    writeTree(root, zone(0, "x86_pkg_temp", "63000"));
+    const QString temp = root.filePath(QStringLiteral("class/thermal/thermal_zone0/temp"));
+    SelvarMessages log;
+    TemperatureReader reader(root.path());
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(reader.read(), std::make_optional(63u));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("info: temperature: reading CPU package (%1)").arg(temp)});
+
+    writeTestFile(temp, "broken\n"); // in place: the kept descriptor reads it
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(reader.read(), std::nullopt);
+    // The tree is searched again and gives the same file, zone 0: said once, as a fault.
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: temperature: no reading from CPU package (%1): "
+                                         "the file holds no temperature")
+                                  .arg(temp)});
+
+    writeTestFile(temp, "64000\n");
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(reader.read(), std::make_optional(64u));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("info: temperature: CPU package reads again")});
+
+    // A file that cannot be read says why; where it never read, it is no fault.
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    TemperatureReader lone(missing);
+    for (int tick = 0; tick < 3; ++tick)
+        QCOMPARE(lone.read(), std::nullopt);
+    QCOMPARE(log.take(),
+             (QStringList {QStringLiteral("info: temperature: reading %1").arg(missing),
+                           QStringLiteral("info: temperature: no reading from %1 (%1): the file "
+                                          "cannot be read: %2")
+                                   .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))}));
 }
 
 QTEST_GUILESS_MAIN(TestTemperatureReader)

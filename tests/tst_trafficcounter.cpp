@@ -3,9 +3,11 @@
 
 #include "netdevsample.h"
 #include "netdevtext.h"
+#include "selvarmessages.h"
 #include "testfile.h"
 #include "trafficcounter.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,19 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const QByteArray headings = netDevHeadings();
-
-// A machine with `count` interfaces besides lo, the headings padded to make `size` bytes.
-QByteArray netDev(int count, int size = 0)
-{
-    QByteArray lines = netDevLine("lo", "5000", "5000");
-    for (int i = 0; i < count; ++i)
-        lines += netDevLine("veth" + QByteArray::number(i), QByteArray::number(i), "1");
-    const int padding = qMax(0, size - int(headings.size() + lines.size()));
-    return QByteArray(headings).insert(headings.indexOf('\n'), QByteArray(padding, ' ')) + lines;
-}
 
 // The sums over the sample's interfaces.
 QPair<unsigned long long, unsigned long long> sums(const TrafficCounter::Sample &sample)
@@ -65,6 +60,7 @@ private slots:
     void readSizes();
     void readMissingFile();
     void readFifoDoesNotBlock();
+    void logsOnlyWhatChanged();
 };
 
 void TestTrafficCounter::parse_data()
@@ -203,7 +199,7 @@ void TestTrafficCounter::interfaces()
 
 void TestTrafficCounter::reusesStorage()
 {
-    const QByteArray text = netDev(50);
+    const QByteArray text = netDevText(50);
     TrafficCounter::Sample sample = parsedNetDev(text);
     const TrafficCounter::Interface *storage = sample.interfaces.data();
     QVERIFY(TrafficCounter::parse(text.constData(), text.size(), sample));
@@ -228,13 +224,14 @@ void TestTrafficCounter::readSizes_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("interfaces");
 
-    // Around the reader's 16 KiB stack buffer, and far beyond it.
-    for (int size : {16383, 16384, 16385, 32768, 32769}) {
-        const QByteArray text = netDev(100, size);
+    // Around the size of the counter's usual buffer, where it grows, and far beyond it.
+    const int usual = int(TrafficCounter::usualBufferSize);
+    for (int size : {usual - 1, usual, usual + 1, 2 * usual, 2 * usual + 1}) {
+        const QByteArray text = netDevPadded(netDevText(100), size);
         QCOMPARE(text.size(), size);
         QTest::addRow("%d-bytes", size) << text << 100;
     }
-    QTest::newRow("container-host-5000") << netDev(5000) << 5000;
+    QTest::newRow("container-host-5000") << netDevText(5000) << 5000;
 }
 
 void TestTrafficCounter::readSizes()
@@ -247,11 +244,13 @@ void TestTrafficCounter::readSizes()
             = QFile::encodeName(writeTestFile(dir.filePath(QStringLiteral("dev")), text));
     TrafficCounter counter(path.constData());
     TrafficCounter::Sample sample;
+    const TrafficCounter::Sample whole = parsedNetDev(text);
     for (int round = 0; round < 2; ++round) { // the second reads into the grown buffer
         QVERIFY(counter.read(sample));
         QCOMPARE(sample.interfaces.size(), std::size_t(interfaces));
         QCOMPARE(names(sample).last(), QStringLiteral("veth%1").arg(interfaces - 1));
-        QCOMPARE(sample.interfaces.back().download, interfaces - 1ULL);
+        QCOMPARE(sample.interfaces.back().download, whole.interfaces.back().download);
+        QCOMPARE(sums(sample), sums(whole));
     }
     // A smaller file after a large one.
     writeTestFile(QFile::decodeName(path), headings + netDevLine("eth0", "1", "2"));
@@ -265,10 +264,12 @@ void TestTrafficCounter::readMissingFile()
 {
     QTemporaryDir dir;
     TrafficCounter::Sample sample = parsedNetDev(headings + netDevLine("eth0", "1", "2"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing cannot be read: "));
     QVERIFY(!TrafficCounter(QFile::encodeName(dir.filePath("missing")).constData()).read(sample));
     QVERIFY(!sample.valid);
     QVERIFY(sample.interfaces.empty());
     // A directory yields no text.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(" cannot be read: "));
     QVERIFY(!TrafficCounter(QFile::encodeName(dir.path()).constData()).read(sample));
     QVERIFY(!sample.valid);
 }
@@ -280,14 +281,49 @@ void TestTrafficCounter::readFifoDoesNotBlock()
     QCOMPARE(mkfifo(path.constData(), 0600), 0);
     TrafficCounter::Sample sample;
     // No writer: the read ends at once with nothing.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dev cannot be read: "));
     QVERIFY(!TrafficCounter(path.constData()).read(sample));
 
     // A writer that sends nothing: the read would block, so it fails instead.
     const int fd = open(path.constData(), O_RDWR | O_NONBLOCK); // keeps a writer open
     QVERIFY(fd >= 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dev cannot be read: "));
     QVERIFY(!TrafficCounter(path.constData()).read(sample));
     QVERIFY(!sample.valid);
     close(fd);
+}
+
+// A failed read says why once, a file that reads again says so, and a steady read is quiet.
+void TestTrafficCounter::logsOnlyWhatChanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dev"));
+    const QString good = QStringLiteral("info: network: %1 reads again").arg(path);
+    SelvarMessages log;
+    TrafficCounter counter(QFile::encodeName(path).constData());
+    TrafficCounter::Sample sample;
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(!counter.read(sample));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: network: %1 cannot be read: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(ENOENT)))});
+
+    writeTestFile(path, headings + netDevLine("eth0", "1", "2"));
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(counter.read(sample));
+    QCOMPARE(log.take(), QStringList {good});
+
+    writeTestFile(path, headings); // in place: the kept descriptor reads it
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(!counter.read(sample));
+    QCOMPARE(log.take(),
+             QStringList {QStringLiteral("warning: network: %1 holds no interface's counters")
+                                  .arg(path)});
+
+    writeTestFile(path, headings + netDevLine("eth0", "3", "4"));
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(counter.read(sample));
+    QCOMPARE(log.take(), QStringList {good});
 }
 
 QTEST_GUILESS_MAIN(TestTrafficCounter)
