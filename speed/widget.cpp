@@ -306,10 +306,13 @@ void Widget::arrange(QSize size)
     if (!temperature) // still under construction
         return;
     if (dockLayout.orientation == Qt::Horizontal) {
-        // A cell higher than the form and no wider than its hint shows the form's row.
+        // A cell higher than a row that its width holds shows the highest that it does: the
+        // form's row, or else the row the item asked for.
         int height = size.height();
-        if (height > formHeight && size.width() < rowWidth(height, RateText::Shape::OneLine))
-            height = formHeight;
+        for (const int lower : {int(formHeight), dockLayout.across()}) {
+            if (lower < height && size.width() < rowWidth(height, RateText::Shape::OneLine))
+                height = lower;
+        }
         // A row's hint leaves room for the rates' trailing tab; the row needs none.
         if (height >= lowestCellHeight
             && size.width() >= rowWidth(height, RateText::Shape::OneLine))

@@ -119,6 +119,8 @@ private slots:
     void sixDock();
     void newestLoader_data();
     void newestLoader();
+    void higherCellShowsAskedRow_data();
+    void higherCellShowsAskedRow();
     void picture_data();
     void picture();
     void accessibleNames();
@@ -777,6 +779,36 @@ void TestWidget::newestLoader()
     QVERIFY(widget->temperatureGauge()->isVisibleTo(widget));
     QCOMPARE(widget->arrangement(),
              then == Qt::Horizontal ? Widget::Arrangement::Row : Widget::Arrangement::Column);
+}
+
+void TestWidget::higherCellShowsAskedRow_data()
+{
+    QTest::addColumn<int>("dockThickness");
+    QTest::addColumn<int>("cellHeight");
+    QTest::newRow("asked-29-cell-34") << 37 << 34;
+    QTest::newRow("asked-20-cell-28") << 28 << 28;
+    QTest::newRow("asked-36-cell-72") << 0 << 72;
+}
+
+// A cell as wide as the item's hint but higher than the row it asked for shows that row,
+// not one reading alone.
+void TestWidget::higherCellShowsAskedRow()
+{
+    QFETCH(int, dockThickness);
+    QFETCH(int, cellHeight);
+    auto *widget = new Widget(nullptr, QStringLiteral("/nonexistent"), false);
+    widget->setDockThickness(dockThickness, 4);
+    widget->setTemperatureStatus(true);
+    QWidget cell;
+    auto *layout = new QHBoxLayout(&cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+    cell.setFixedSize(widget->sizeHint().width(), cellHeight);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QCOMPARE(widget->arrangement(), Widget::Arrangement::Row);
+    verifyReadable(widget, widget->rect());
+    verifyBothRates(widget);
 }
 
 // The 6.0 dock's picture for its quick panel: the item fixed at 24 × 24 and grabbed.
