@@ -70,13 +70,15 @@ std::optional<Dock::Position> edge(const QString &name)
     return std::nullopt;
 }
 
-void setDisplayMode(PluginsItemInterface *plugin, int mode)
+// The plugin first, then the dock's own cells, which may follow the item's new size hint.
+void setDisplayMode(PluginsItemInterface *plugin, DockProxy &proxy, int mode)
 {
     qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(mode)));
     plugin->displayModeChanged(Dock::DisplayMode(mode));
+    proxy.setDisplayMode(Dock::DisplayMode(mode));
 }
 
-void showMenu(PluginsItemInterface *plugin, const QPoint &at)
+void showMenu(PluginsItemInterface *plugin, DockProxy &proxy, const QPoint &at)
 {
     QMenu menu;
     auto *modes = new QActionGroup(&menu);
@@ -88,8 +90,9 @@ void showMenu(PluginsItemInterface *plugin, const QPoint &at)
         action->setCheckable(true);
         action->setChecked(choice.second == current);
         action->setActionGroup(modes);
-        QObject::connect(action, &QAction::triggered,
-                         [plugin, mode = choice.second] { setDisplayMode(plugin, mode); });
+        QObject::connect(action, &QAction::triggered, [plugin, &proxy, mode = choice.second] {
+            setDisplayMode(plugin, proxy, mode);
+        });
     }
     menu.addSeparator();
     if (plugin->pluginIsAllowDisable()) {
@@ -164,6 +167,12 @@ int main(int argc, char **argv)
              QStringLiteral("FILE")},
             {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
              QStringLiteral("MS")},
+            {QStringLiteral("dock"),
+             QStringLiteral("The dock generation to imitate: 5 (the 5.x docks) or 6.0 (the 6.0 "
+                            "dock, with the item put on it from the quick panel: sized from its "
+                            "size hint, 16 px high on the left or right, in a 24 px row in "
+                            "display mode 0, fixed at that size only when shown)."),
+             QStringLiteral("GENERATION"), QStringLiteral("5")},
             {QStringLiteral("loader"),
              QStringLiteral("Host the plugin as the newest dock's plugin loader does: an item "
                             "only with the pluginFlags property, no display mode (--display-mode "
@@ -187,6 +196,15 @@ int main(int argc, char **argv)
     const std::optional<Dock::Position> position = edge(parser.value(QStringLiteral("position")));
     if (!mode || !height || !quitAfter || !position)
         return 2;
+    const QString generation = parser.value(QStringLiteral("dock"));
+    if (generation != QLatin1String("5") && generation != QLatin1String("6.0")) {
+        err() << "selvar-dock: --dock takes 5 or 6.0, not \"" << generation << "\"" << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("dock")) && parser.isSet(QStringLiteral("loader"))) {
+        err() << "selvar-dock: --dock and --loader each name a host: give one of them" << Qt::endl;
+        return 2;
+    }
     const bool vertical = *position == Dock::Left || *position == Dock::Right;
 
     // A plugin that crashes here although its trial passed is refused as the trial would refuse
@@ -216,11 +234,16 @@ int main(int argc, char **argv)
     if (asLoader) {
         proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent);
     } else {
-        proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api());
+        proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api(),
+                                   generation == QLatin1String("6.0") ? DockProxy::Style::QuickArea
+                                                                      : DockProxy::Style::Cells);
+        dockProxy->setPosition(*position);
+        dockProxy->setDisplayMode(Dock::DisplayMode(*mode));
         app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
         app.setProperty("Position", QVariant::fromValue(*position));
-        QObject::connect(&panel, &Panel::contextMenuRequested,
-                         [plugin](const QPoint &at) { showMenu(plugin, at); });
+        QObject::connect(
+                &panel, &Panel::contextMenuRequested,
+                [plugin, &dockProxy](const QPoint &at) { showMenu(plugin, *dockProxy, at); });
     }
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: starting")));
     plugin->init(proxy);

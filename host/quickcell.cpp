@@ -7,7 +7,7 @@
 
 namespace {
 
-// No narrower than this along the dock: 24 in efficient mode (Full), 30 in fashion.
+// No narrower than this along the dock: 24 in efficient mode (1), 30 in fashion mode (0).
 int leastLength(Dock::DisplayMode mode)
 {
     return mode == Dock::Full ? 24 : 30;
@@ -61,7 +61,7 @@ int QuickCell::areaThickness() const
 {
     if (mode == Dock::Full)
         return dockThickness;
-    // Measured in the 6.0 dock at 48 px: a 24 px row, a 36 px wide column.
+    // Fashion mode; measured in the 6.0 dock at 48 px: a 24 px row, a 36 px wide column.
     return vertical() ? dockThickness - 12 : fashionRow;
 }
 
