@@ -177,7 +177,9 @@ int main(int argc, char **argv)
              QStringLiteral("Host the plugin as the newest dock's plugin loader does: an item "
                             "only with the pluginFlags property, no display mode (--display-mode "
                             "is ignored), no settings kept, the item's size fixed once at its "
-                            "size hint, tips 200 ms after the pointer enters.")},
+                            "first size hint, the position told only after that, the dock's "
+                            "size only to a plugin with the newer interface, tips 200 ms after "
+                            "the pointer enters.")},
     });
     if (!parser.parse(QApplication::arguments() + pluginOption)) {
         err() << "selvar-dock: " << parser.errorText() << Qt::endl
@@ -232,7 +234,10 @@ int main(int argc, char **argv)
     PluginProxyInterface *proxy = nullptr;
     const bool asLoader = parser.isSet(QStringLiteral("loader"));
     if (asLoader) {
-        proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent);
+        // No plugin here has the newer interface's message(): the dock's size is not told.
+        proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent,
+                                     [](const QString &) { return false; });
+        loaderProxy->setPosition(*position);
     } else {
         proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api(),
                                    generation == QLatin1String("6.0") ? DockProxy::Style::QuickArea
@@ -248,10 +253,11 @@ int main(int argc, char **argv)
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: starting")));
     plugin->init(proxy);
     // As the docks do, once the plugin has announced its items; the newest dock's loader
-    // tells the position only.
-    plugin->positionChanged(*position);
-    if (!asLoader)
+    // tells the position itself, for each item it has taken.
+    if (!asLoader) {
+        plugin->positionChanged(*position);
         plugin->displayModeChanged(Dock::DisplayMode(*mode));
+    }
 
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();

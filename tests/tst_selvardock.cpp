@@ -415,8 +415,9 @@ void TestSelvarDock::loaderMode()
     const QString settings = dir.filePath("loader.json");
     const QByteArray stored = R"({"selvar": {"disabled": true}})";
     writeTestFile(settings, stored);
+    // 56 px, the newest dock's own default size, where the item's surface fits.
     const Run run = runDock({"--loader", "--settings", settings, "--print", "--quit-after", "2200",
-                             "--display-mode", "0"});
+                             "--display-mode", "0", "--height", "56"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
     QVERIFY2(QRegularExpression("^item added: selvar \\(flags 0x10, custom size, fixed at "
@@ -424,8 +425,13 @@ void TestSelvarDock::loaderMode()
                      .match(run.out.at(0))
                      .hasMatch(),
              qPrintable(run.out.at(0)));
-    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(run.out.at(1)).hasMatch(),
-             qPrintable(run.out.at(1)));
+    // Told after the item was taken: the position, and not the size, which only a plugin of
+    // the newer interface hears.
+    QCOMPARE(run.out.mid(1, 2),
+             (QStringList {"position told: 2", "dock size not told: the plugin has no message()"}));
+    QCOMPARE(run.out.filter("squeezed"), QStringList());
+    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(run.out.at(3)).hasMatch(),
+             qPrintable(run.out.at(3)));
     QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$"))
                      .isEmpty());
     // The item's width holds the widest rate: the size fixed when it was added stays.
