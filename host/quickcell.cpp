@@ -30,7 +30,6 @@ QuickCell::QuickCell(QWidget *item, bool customSized, Dock::Position position,
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setAlignment(Qt::AlignCenter);
     outer->addWidget(inner);
     auto *boxLayout = new QHBoxLayout(inner);
     boxLayout->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +37,7 @@ QuickCell::QuickCell(QWidget *item, bool customSized, Dock::Position position,
     item->setParent(inner);
     item->hide();
     fit();
+    fitBox();
 }
 
 QSize QuickCell::suitableSize() const
@@ -69,6 +69,7 @@ void QuickCell::setPosition(Dock::Position position)
 {
     edge = position;
     fit();
+    fitBox();
     fixItem();
 }
 
@@ -76,6 +77,13 @@ void QuickCell::setDisplayMode(Dock::DisplayMode newMode)
 {
     mode = newMode;
     fit();
+}
+
+void QuickCell::resizeEvent(QResizeEvent *event)
+{
+    // The box follows the item's hint of the moment, also when the cell first shows.
+    fitBox();
+    QWidget::resizeEvent(event);
 }
 
 void QuickCell::showEvent(QShowEvent *event)
@@ -92,13 +100,19 @@ void QuickCell::showEvent(QShowEvent *event)
 void QuickCell::fit()
 {
     const QSize size = suitableSize();
-    if (vertical()) {
+    if (vertical())
         setFixedSize(areaThickness(), size.height());
-        inner->setFixedSize(size.width(), QWIDGETSIZE_MAX);
-    } else {
+    else
         setFixedSize(size.width(), areaThickness());
+}
+
+void QuickCell::fitBox()
+{
+    const QSize size = suitableSize();
+    if (vertical())
+        inner->setFixedSize(size.width(), QWIDGETSIZE_MAX);
+    else
         inner->setFixedSize(QWIDGETSIZE_MAX, size.height());
-    }
 }
 
 void QuickCell::fixItem()

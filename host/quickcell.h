@@ -10,10 +10,12 @@
 
 /// The cell the 6.0 dock gives an older plugin's item in its quick-plugin area. The cell
 /// holds a box, the box holds the item. The dock works out one size for the item from its
-/// size hint (suitableSize()); the cell is that long along the dock and as thick as the
-/// area, the box that thick across it, and the item is fixed at that size, but only when the
-/// cell shows it and when the dock's position changes. A change of the display mode resizes
-/// the cell and the box from the item's new hint and leaves the item as it was.
+/// size hint (suitableSize()), each time anew: the cell is that long along the dock and as
+/// thick as the area, set when it is made and when the dock changes; the box is that thick
+/// across the dock, set each time the cell is resized; the item is fixed at that size, but
+/// only when the cell first shows it and when the dock's position changes. A change of the
+/// display mode resizes the cell and the box from the item's new hint and leaves the item as
+/// it was.
 class QuickCell : public QWidget
 {
     Q_OBJECT
@@ -43,11 +45,13 @@ public:
     void setDisplayMode(Dock::DisplayMode mode);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     bool vertical() const { return edge == Dock::Left || edge == Dock::Right; }
     void fit();
+    void fitBox();
     void fixItem();
 
     QPointer<QWidget> held;

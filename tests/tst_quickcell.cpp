@@ -33,6 +33,7 @@ class TestQuickCell : public QObject
 private slots:
     void sizes_data();
     void sizes();
+    void hintChangedBeforeShown();
     void modeChangeKeepsItem();
     void positionChangeFixesItem();
 };
@@ -97,6 +98,24 @@ void TestQuickCell::sizes()
     QCOMPARE(widget->size(), item);
     QCOMPARE(widget->minimumSize(), item);
     QCOMPARE(widget->maximumSize(), item);
+}
+
+// The plugin hears where the dock is after its item was announced, before the dock shows
+// it: the cell keeps the length it was made with, box and item take the new hint, as in the
+// 6.0.37 dock (cell 93x24, box 93x20, item 47x20 at the bottom in fashion mode at 48 px).
+void TestQuickCell::hintChangedBeforeShown()
+{
+    QWidget window;
+    auto *widget = new Item;
+    widget->setHint(QSize(93, 36));
+    auto *quick = new QuickCell(widget, true, Dock::Bottom, Dock::Compact, 48, &window);
+    widget->setHint(QSize(47, 20));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(quick->size(), QSize(93, 24));
+    QCOMPARE(quick->box()->size(), QSize(93, 20));
+    QCOMPARE(widget->size(), QSize(47, 20));
+    QCOMPARE(widget->pos(), QPoint(23, 0));
 }
 
 void TestQuickCell::modeChangeKeepsItem()
