@@ -88,7 +88,9 @@ QSize Panel::addCell(const QString &key, QWidget *item, QWidget *cell, QWidget *
     entry.cell = cell;
     tipsPopup.watch(item);
     row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignCenter);
-    item->show();
+    // A cell that takes its item in only as it shows shows it itself.
+    if (cell->isAncestorOf(item))
+        item->show();
     entry.cell->show();
     adjustSize();
     return entry.cell->size();

@@ -33,9 +33,8 @@ QuickCell::QuickCell(QWidget *item, bool customSized, Dock::Position position,
     outer->addWidget(inner);
     auto *boxLayout = new QHBoxLayout(inner);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    // Taken into the box when the cell shows, as the dock does.
-    item->setParent(inner);
-    item->hide();
+    // Taken into the box only when the cell shows, as the dock does: until then the item
+    // stays where it was.
     fit();
     fitBox();
 }

@@ -33,6 +33,7 @@ class TestQuickCell : public QObject
 private slots:
     void sizes_data();
     void sizes();
+    void itemTakenWhenShown();
     void hintChangedBeforeShown();
     void modeChangeKeepsItem();
     void positionChangeFixesItem();
@@ -98,6 +99,22 @@ void TestQuickCell::sizes()
     QCOMPARE(widget->size(), item);
     QCOMPARE(widget->minimumSize(), item);
     QCOMPARE(widget->maximumSize(), item);
+}
+
+// Until the cell shows, the item stays with the parent it had, whose size its hint may follow.
+void TestQuickCell::itemTakenWhenShown()
+{
+    QWidget window;
+    QWidget before;
+    auto *widget = new Item;
+    widget->setParent(&before);
+    widget->setHint(QSize(50, 20));
+    auto *quick = new QuickCell(widget, true, Dock::Bottom, Dock::Full, 40, &window);
+    QCOMPARE(widget->parentWidget(), &before);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(widget->parentWidget(), quick->box());
+    QVERIFY(widget->isVisible());
 }
 
 // The plugin hears where the dock is after its item was announced, before the dock shows
