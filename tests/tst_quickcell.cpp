@@ -50,7 +50,8 @@ void TestQuickCell::sizes_data()
     QTest::addColumn<QSize>("box");
     QTest::addColumn<QSize>("item");
 
-    // As the 6.0.37 dock gave them to the item at 8d0677b.
+    // The first three as the 6.0.37 dock gave them to the item at 8d0677b, the others by the
+    // same rules.
     QTest::newRow("bottom, efficient, 40")
             << Dock::Bottom << int(Dock::Full) << 40 << true << QSize(93, 36) << QSize(93, 40)
             << QSize(93, 36) << QSize(93, 36);
