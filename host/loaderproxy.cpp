@@ -68,26 +68,30 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
     tips.watch(item);
     // The tips are the loader's own business: the panel gets none.
     panel.addItem(itemKey, frame, nullptr, false, false);
-    if (log) {
+    if (log)
         log(QStringLiteral("item added: %1 (flags 0x%2, %3 size, fixed at %4x%5)")
                     .arg(itemKey)
                     .arg(flags, 0, 16)
                     .arg(custom ? QLatin1String("custom") : QLatin1String("system"))
                     .arg(size.width())
                     .arg(size.height()));
-        // The tray scales a surface thicker than the dock down to the dock's thickness.
-        const bool vertical = panel.orientation() == Qt::Vertical;
-        const int across = vertical ? frame->width() : frame->height();
-        if (across > panel.thickness())
-            log(QStringLiteral("item squeezed: %1 %2 px %3 in a %4 px dock")
-                        .arg(itemKey)
-                        .arg(across)
-                        .arg(vertical ? QLatin1String("wide") : QLatin1String("high"))
-                        .arg(panel.thickness()));
-    }
+    reportSqueezed(itemKey, frame);
     // The dock answers the new surface with its position and its size, which reach the
     // plugin through the loader's event loop, after this call has returned.
     QTimer::singleShot(0, this, [this, plugin] { tellDock(plugin); });
+}
+
+void LoaderProxy::reportSqueezed(const QString &itemKey, const QWidget *surface) const
+{
+    // The tray scales a surface thicker than the dock down to the dock's thickness.
+    const bool vertical = panel.orientation() == Qt::Vertical;
+    const int across = vertical ? surface->width() : surface->height();
+    if (log && across > panel.thickness())
+        log(QStringLiteral("item squeezed: %1 %2 px %3 in a %4 px dock")
+                    .arg(itemKey)
+                    .arg(across)
+                    .arg(vertical ? QLatin1String("wide") : QLatin1String("high"))
+                    .arg(panel.thickness()));
 }
 
 void LoaderProxy::tellDock(PluginsItemInterface *plugin)
@@ -97,6 +101,25 @@ void LoaderProxy::tellDock(PluginsItemInterface *plugin)
     plugin->positionChanged(edge);
     if (log)
         log(QStringLiteral("position told: %1").arg(int(edge)));
+    // With the position the loader fits each surface to its item's size again; the item
+    // keeps the size it has, which only the plugin itself changes.
+    for (auto entry = items.cbegin(); entry != items.cend(); ++entry) {
+        if (entry->plugin != plugin)
+            continue;
+        QWidget *item = entry.key();
+        const QSize taken
+                = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
+        const QSize surface = taken + QSize(2 * surfaceMargin, 2 * surfaceMargin);
+        if (surface == entry->frame->size())
+            continue;
+        entry->frame->setFixedSize(surface);
+        if (log)
+            log(QStringLiteral("surface resized: %1 to %2x%3")
+                        .arg(entry->key)
+                        .arg(surface.width())
+                        .arg(surface.height()));
+        reportSqueezed(entry->key, entry->frame);
+    }
 
     const bool vertical = edge == Dock::Left || edge == Dock::Right;
     const QRect screen = panel.screen()->geometry();
@@ -158,26 +181,34 @@ bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
 {
     auto *item = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::Resize: {
-        // The item changed its own size after it was added: the surface keeps the first one.
-        const Item entry = items.value(item);
-        if (!log || !entry.frame)
-            break;
-        const QRect room = entry.frame->rect().marginsRemoved(
-                QMargins(surfaceMargin, surfaceMargin, surfaceMargin, surfaceMargin));
-        if (item->size() != room.size())
-            log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 surface%6")
-                        .arg(entry.key)
-                        .arg(item->width())
-                        .arg(item->height())
-                        .arg(entry.frame->width())
-                        .arg(entry.frame->height())
-                        .arg(room.contains(item->geometry()) ? QLatin1String()
-                                                             : QLatin1String(", clipped")));
+    case QEvent::Resize:
+        // Looked at once the loop is back: a surface fitted to the item meanwhile is no clip.
+        QTimer::singleShot(0, this, [this, resized = QPointer<QWidget>(item)] {
+            if (resized)
+                reportResize(resized);
+        });
         break;
-    }
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void LoaderProxy::reportResize(QWidget *item) const
+{
+    // The item changed its own size after it was added, and its surface did not follow.
+    const Item entry = items.value(item);
+    if (!log || !entry.frame)
+        return;
+    const QRect room = entry.frame->rect().marginsRemoved(
+            QMargins(surfaceMargin, surfaceMargin, surfaceMargin, surfaceMargin));
+    if (item->size() != room.size())
+        log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 surface%6")
+                    .arg(entry.key)
+                    .arg(item->width())
+                    .arg(item->height())
+                    .arg(entry.frame->width())
+                    .arg(entry.frame->height())
+                    .arg(room.contains(item->geometry()) ? QLatin1String()
+                                                         : QLatin1String(", clipped")));
 }

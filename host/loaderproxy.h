@@ -27,7 +27,8 @@ class QWidget;
 /// plus the dock's margins; the dock shows it no thicker than itself, squeezed if it is
 /// thicker. Only then, for each item, the plugin hears the dock's position as the loader
 /// passes it on (the application property "Position", a number, then positionChanged()),
-/// and the dock's size only through the newer interface's message "dockPanelSizeChanged".
+/// after which the surface is fitted to the item's size of the moment, and the dock's size
+/// only through the newer interface's message "dockPanelSizeChanged".
 class LoaderProxy final : public QObject, public PluginProxyInterface
 {
     Q_OBJECT
@@ -79,6 +80,8 @@ private:
 
     // What the dock tells an item's plugin once the item's surface exists.
     void tellDock(PluginsItemInterface *plugin);
+    void reportSqueezed(const QString &itemKey, const QWidget *surface) const;
+    void reportResize(QWidget *item) const;
 
     Panel &panel;
     QPointer<QObject> pluginObject;

@@ -37,10 +37,16 @@ public:
         return &tips;
     }
     PluginSizePolicy pluginSizePolicy() const override { return policy; }
-    void positionChanged(Dock::Position position) override { positions << position; }
+    void positionChanged(Dock::Position position) override
+    {
+        positions << position;
+        if (resizeOnPosition.isValid())
+            item.setFixedSize(resizeOnPosition);
+    }
 
     const PluginSizePolicy policy;
     QList<Dock::Position> positions;
+    QSize resizeOnPosition; // the size the item takes when told the position
     QLabel item;
     QLabel tips {QStringLiteral("tips")};
     int tipsCalls = 0;
@@ -68,6 +74,7 @@ private slots:
     void squeezedIntoDock();
     void dockToldAfterItem_data();
     void dockToldAfterItem();
+    void surfaceFollowsItemAtPosition();
     void settingsNotKept();
     void tipsAfterPointerEnters();
     void withdrawKeepsItem();
@@ -140,12 +147,12 @@ void TestLoaderProxy::sizeFixedOnce()
     // An item that resizes itself is clipped by its surface, and that is told.
     plugin.item.setFixedSize(hint.width() + 10, hint.height());
     QCOMPARE(frame->size(), surface);
-    QCOMPARE(events,
-             QStringList {QString("item resized: fake to %1x%2 in its %3x%4 surface, clipped")
-                                  .arg(hint.width() + 10)
-                                  .arg(hint.height())
-                                  .arg(surface.width())
-                                  .arg(surface.height())});
+    QTRY_COMPARE(events,
+                 QStringList {QString("item resized: fake to %1x%2 in its %3x%4 surface, clipped")
+                                      .arg(hint.width() + 10)
+                                      .arg(hint.height())
+                                      .arg(surface.width())
+                                      .arg(surface.height())});
 }
 
 void TestLoaderProxy::systemItemIs16()
@@ -247,6 +254,28 @@ void TestLoaderProxy::dockToldAfterItem()
     QCOMPARE(sent.value("msgType").toString(), QString("dockPanelSizeChanged"));
     QCOMPARE(sent.value("data").toObject().value("width").toInt(), dock.width());
     QCOMPARE(sent.value("data").toObject().value("height").toInt(), dock.height());
+}
+
+// An item that resizes itself when told the position gets a surface of its new size, as the
+// loader fits the surface again then; it is not reported clipped.
+void TestLoaderProxy::surfaceFollowsItemAtPosition()
+{
+    Panel panel(56, Qt::Vertical);
+    FakePlugin plugin;
+    const auto keepItem = qScopeGuard([&plugin] { plugin.item.setParent(nullptr); });
+    plugin.resizeOnPosition = QSize(40, 100);
+    Flags object(0x10);
+    QStringList events;
+    LoaderProxy proxy(panel, &object.object, [&events](const QString &event) { events << event; });
+    proxy.setPosition(Dock::Left);
+    proxy.announceItem(&plugin, "fake");
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE(plugin.item.parentWidget()->size(), QSize(48, 108));
+    QCoreApplication::processEvents();
+    QCOMPARE(events.filter("surface resized"), QStringList {"surface resized: fake to 48x108"});
+    QCOMPARE(events.filter("item resized"), QStringList());
+    QCOMPARE(events.filter("squeezed"), QStringList());
 }
 
 void TestLoaderProxy::settingsNotKept()
