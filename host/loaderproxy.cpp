@@ -59,9 +59,10 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
     }
     item->setFixedSize(size);
     auto *frame = new QWidget;
-    frame->setFixedSize(size + QSize(2 * surfaceMargin, 2 * surfaceMargin));
+    // No margins yet: the dock sets them when it answers the new surface.
+    frame->setFixedSize(size);
     item->setParent(frame);
-    item->move(surfaceMargin, surfaceMargin);
+    item->move(0, 0);
     item->show();
     items.insert(item, Item {plugin, itemKey, frame});
     item->installEventFilter(this); // notes a later resize
@@ -75,7 +76,6 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
                     .arg(custom ? QLatin1String("custom") : QLatin1String("system"))
                     .arg(size.width())
                     .arg(size.height()));
-    reportSqueezed(itemKey, frame);
     // The dock answers the new surface with its position and its size, which reach the
     // plugin through the loader's event loop, after this call has returned.
     QTimer::singleShot(0, this, [this, plugin] { tellDock(plugin); });
@@ -101,23 +101,25 @@ void LoaderProxy::tellDock(PluginsItemInterface *plugin)
     plugin->positionChanged(edge);
     if (log)
         log(QStringLiteral("position told: %1").arg(int(edge)));
-    // With the position the loader fits each surface to its item's size again; the item
-    // keeps the size it has, which only the plugin itself changes.
-    for (auto entry = items.cbegin(); entry != items.cend(); ++entry) {
+    // With the position and the tray's margins the loader fits each surface to its item's
+    // size again; the item keeps the size it has, which only the plugin itself changes.
+    for (auto entry = items.begin(); entry != items.end(); ++entry) {
         if (entry->plugin != plugin)
             continue;
         QWidget *item = entry.key();
+        entry->margin = surfaceMargin;
+        item->move(surfaceMargin, surfaceMargin);
         const QSize taken
                 = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
         const QSize surface = taken + QSize(2 * surfaceMargin, 2 * surfaceMargin);
-        if (surface == entry->frame->size())
-            continue;
-        entry->frame->setFixedSize(surface);
-        if (log)
-            log(QStringLiteral("surface resized: %1 to %2x%3")
-                        .arg(entry->key)
-                        .arg(surface.width())
-                        .arg(surface.height()));
+        if (surface != entry->frame->size()) {
+            entry->frame->setFixedSize(surface);
+            if (log)
+                log(QStringLiteral("surface resized: %1 to %2x%3")
+                            .arg(entry->key)
+                            .arg(surface.width())
+                            .arg(surface.height()));
+        }
         reportSqueezed(entry->key, entry->frame);
     }
 
@@ -201,7 +203,7 @@ void LoaderProxy::reportResize(QWidget *item) const
     if (!log || !entry.frame)
         return;
     const QRect room = entry.frame->rect().marginsRemoved(
-            QMargins(surfaceMargin, surfaceMargin, surfaceMargin, surfaceMargin));
+            QMargins(entry.margin, entry.margin, entry.margin, entry.margin));
     if (item->size() != room.size())
         log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 surface%6")
                     .arg(entry.key)

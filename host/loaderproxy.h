@@ -23,11 +23,11 @@ class QWidget;
 /// the fallback, and asks for the tips 200 ms after the pointer enters.
 ///
 /// It fixes the item widget once, when it takes the item: at its size hint (16 × 16 for a
-/// System one), before the plugin has heard where the dock is. The item's surface is that
-/// plus the dock's margins; the dock shows it no thicker than itself, squeezed if it is
-/// thicker. Only then, for each item, the plugin hears the dock's position as the loader
-/// passes it on (the application property "Position", a number, then positionChanged()),
-/// after which the surface is fitted to the item's size of the moment, and the dock's size
+/// System one), before the plugin has heard where the dock is, in a surface of that size.
+/// Only then, for each item, the plugin hears the dock's position as the loader passes it
+/// on (the application property "Position", a number, then positionChanged()); the surface
+/// gets the tray's margins and is fitted to the item's size of the moment; the dock shows
+/// it no thicker than itself, squeezed if it is thicker; the dock's size reaches the plugin
 /// only through the newer interface's message "dockPanelSizeChanged".
 class LoaderProxy final : public QObject, public PluginProxyInterface
 {
@@ -75,7 +75,8 @@ private:
     {
         PluginsItemInterface *plugin = nullptr;
         QString key;
-        QWidget *frame = nullptr; // the surface: the item's first size and the margins
+        QWidget *frame = nullptr; // the surface: the item's size and the margins
+        int margin = 0; // set round the item once the dock has answered
     };
 
     // What the dock tells an item's plugin once the item's surface exists.

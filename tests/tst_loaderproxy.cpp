@@ -164,7 +164,9 @@ void TestLoaderProxy::systemItemIs16()
     LoaderProxy proxy(panel, &object.object);
     proxy.announceItem(&plugin, "fake");
     QCOMPARE(plugin.item.size(), QSize(16, 16));
-    QCOMPARE(plugin.item.parentWidget()->size(), QSize(24, 24));
+    QCOMPARE(plugin.item.parentWidget()->size(), QSize(16, 16));
+    // With the dock's answer, the tray's margins round it.
+    QTRY_COMPARE(plugin.item.parentWidget()->size(), QSize(24, 24));
 }
 
 // The loader fixes the item at its hint whatever the dock's size; the tray draws a surface
@@ -196,6 +198,7 @@ void TestLoaderProxy::squeezedIntoDock()
     LoaderProxy proxy(panel, &object.object, [&events](const QString &event) { events << event; });
     proxy.announceItem(&plugin, "fake");
     QCOMPARE(plugin.item.size(), hint);
+    QTRY_VERIFY(!events.filter("told").isEmpty());
     const int across = orientation == Qt::Horizontal ? hint.height() + 8 : hint.width() + 8;
     QCOMPARE(events.filter("squeezed"),
              squeezed.isEmpty() ? QStringList() : QStringList {squeezed.arg(across)});

@@ -425,13 +425,16 @@ void TestSelvarDock::loaderMode()
                      .match(run.out.at(0))
                      .hasMatch(),
              qPrintable(run.out.at(0)));
-    // Told after the item was taken: the position, and not the size, which only a plugin of
-    // the newer interface hears.
-    QCOMPARE(run.out.mid(1, 2),
-             (QStringList {"position told: 2", "dock size not told: the plugin has no message()"}));
+    // Told after the item was taken: the position, then the surface gets its margins, and
+    // not the size, which only a plugin of the newer interface hears.
+    const QStringList told = run.out.mid(1, 3);
+    QCOMPARE(told.size(), 3);
+    QCOMPARE(told.at(0), "position told: 2");
+    QVERIFY2(told.at(1).startsWith("surface resized: selvar to "), qPrintable(told.at(1)));
+    QCOMPARE(told.at(2), "dock size not told: the plugin has no message()");
     QCOMPARE(run.out.filter("squeezed"), QStringList());
-    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(run.out.at(3)).hasMatch(),
-             qPrintable(run.out.at(3)));
+    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  \\d+℃$").match(run.out.at(4)).hasMatch(),
+             qPrintable(run.out.at(4)));
     QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  \\d+℃$"))
                      .isEmpty());
     // The item's width holds the widest rate: the size fixed when it was added stays.
