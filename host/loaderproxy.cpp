@@ -36,7 +36,7 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
             log(QStringLiteral("no item: %1 has no pluginFlags property").arg(itemKey));
         return;
     }
-    if ((flags & canSettingFlag) && !(flags & forceDockFlag)) {
+    if ((flags & canSettingFlag) && !(flags & (forceDockFlag | toolFlag))) {
         if (log)
             log(QStringLiteral("no item: %1 waits to be enabled in the control center (flags "
                                "0x%2)")

@@ -36,8 +36,10 @@ class LoaderProxy final : public QObject, public PluginProxyInterface
 public:
     using Log = std::function<void(const QString &event)>;
 
-    /// The loader's flags: an item in the tray, one the user must enable first, and one shown
-    /// all the same.
+    /// The loader's flags: an item in the tray, one beside the clock (a tool, shown until the
+    /// user removes it), one the user must enable first unless it is a tool, and one shown all
+    /// the same.
+    static constexpr int toolFlag = 0x04;
     static constexpr int trayFlag = 0x10;
     static constexpr int canSettingFlag = 0x800;
     static constexpr int forceDockFlag = 0x1000;

@@ -24,6 +24,14 @@ template<typename T> T dockProperty(const char *name, T missing)
     return value.isValid() ? value.value<T>() : missing;
 }
 
+// dde-dock 6 switches a plugin off and on only while its item is announced: a withdrawn
+// item could never be switched on again, nor found in its plugin list.
+bool switchesAnnouncedItemsOnly()
+{
+    return QCoreApplication::applicationName() == QLatin1String("dde-dock")
+            && QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 6;
+}
+
 } // namespace
 
 Selvar::Selvar(QObject *parent) : QObject(parent) { }
@@ -34,9 +42,19 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     const bool enabled = !pluginIsDisable(); // switched off, it reads no file from the start
     speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
+    // and does not tell the dock's size (dde-shell 2.0.53 never sends the geometry that would
+    // make it): the item asks for what the smallest dock holds, before the loader fixes it.
+    speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
+#endif
     tipsLabel = new QLabel;
-    if (enabled)
+    if (!enabled && switchesAnnouncedItemsOnly()) {
+        speedWidget->setSwitchedOff(true);
         hostProxy->announceItem(this, pluginName());
+    } else if (enabled) {
+        hostProxy->announceItem(this, pluginName());
+    }
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
@@ -86,6 +104,13 @@ void Selvar::pluginStateSwitched()
         return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
+    if (switchesAnnouncedItemsOnly()) {
+        // The item stays announced, hidden while off.
+        if (wasDisabled)
+            applyDisplayMode(displayMode);
+        speedWidget->setSwitchedOff(!wasDisabled);
+        return;
+    }
     speedWidget->setRefreshing(wasDisabled);
     if (wasDisabled) {
         // Display-mode changes while off were only noted: the item comes back as the dock
@@ -137,6 +162,8 @@ PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
 
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)
 {
+    // Fashion mode (0) lays the plugins in a low row of their own, without the gauge.
+    speedWidget->setLowRow(displayMode == 0);
     speedWidget->setTemperatureStatus(displayMode != 0);
     speedWidget->changeIconMultiple(Widget::iconDivisor);
 }

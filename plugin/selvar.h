@@ -24,9 +24,17 @@ class Selvar : public QObject, public PluginsItemInterface
     Q_PROPERTY(int pluginFlags READ pluginFlags CONSTANT)
 
 public:
-    /// The loader's flag for an item in the dock's tray; it shows there without being enabled
-    /// in the control center first.
-    static constexpr int trayFlag = 0x10;
+    /// The newest dock's flags for the item: a tool (0x04), shown beside the clock from the
+    /// start, that the user may remove from the dock (its menu's "Remove from dock") and
+    /// bring back in the control center (0x800, Attribute_CanSetting). A tray item (0x10)
+    /// with that attribute would stay hidden until enabled; without it, it could not be
+    /// removed at all.
+    static constexpr int newestDockFlags = 0x04 | 0x800;
+
+    /// The newest dock's smallest size, and the margin its loader keeps on each side of an
+    /// item.
+    static constexpr int smallestNewestDock = 37;
+    static constexpr int newestLoaderMargin = 4;
 
     explicit Selvar(QObject *parent = nullptr);
 
@@ -45,7 +53,7 @@ public:
     void setSortKey(const QString &itemKey, int order) override;
     PluginSizePolicy pluginSizePolicy() const override;
 
-    int pluginFlags() const { return trayFlag; }
+    int pluginFlags() const { return newestDockFlags; }
 
 private:
     void applyDisplayMode(Dock::DisplayMode displayMode);

@@ -20,7 +20,8 @@ struct RateText
         TwoLines, ///< the number above the unit
     };
 
-    static constexpr int smallestPixels = 7; ///< no rate is drawn smaller
+    /// No rate is drawn smaller: the 6.0 dock's 16-pixel box holds two lines of it.
+    static constexpr int smallestPixels = 6;
     static constexpr int largestFittedPixels = 11;
 
     /// The widest rate in `font` and `shape`.

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int rowSpacing = 2; // the form's, between the arrows and the rates
+constexpr int singleArrowHeight = 8; // a lone rate's arrow, at most
 
 // The whole kilobytes in a byte count, as the rate text counts them.
 unsigned long long kilobytes(unsigned long long byteCount)
@@ -85,12 +86,26 @@ bool Widget::isRefreshing() const
     return sampler->isActive();
 }
 
+void Widget::setSwitchedOff(bool off)
+{
+    switchedOff = off;
+    setRefreshing(!off);
+    // A widget without a parent would show as a window of its own.
+    if (!isWindow())
+        setVisible(!off);
+}
+
+void Widget::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && !switchedOff);
+}
+
 void Widget::setTemperatureStatus(bool visible)
 {
+    const QSize before = sizeHint();
     gaugeWanted = visible;
     temperature->setVisible(visible);
-    arrange(size());
-    updateGeometry();
+    followHint(before);
 }
 
 void Widget::changeIconMultiple(int divisor)
@@ -190,18 +205,10 @@ QSize Widget::fittedIconSize(QSize wanted, int height)
 
 QSize Widget::sizeHint() const
 {
-    const QWidget *box = isWindow() ? nullptr : parentWidget();
-    if (dockOrientation == Qt::Horizontal) {
-        const int height = box ? qMax(box->height(), smallestBox) : formHeight;
-        return QSize(rowWidth(qMax(height, lowestCellHeight)), height);
-    }
-    const int width = box ? qBound(smallestBox, box->width(), widestColumn) : naturalColumnWidth;
-    const int height = columnHeight(qMax(width, lowestCellHeight));
-    // A dock's cell lays the item out and follows its hint; any other box shows the item at
-    // its hint, which must then stay inside.
-    const bool cell
-            = box && box->layout() && box->layout()->indexOf(const_cast<Widget *>(this)) >= 0;
-    return QSize(width, box && !cell ? qBound(smallestBox, box->height(), height) : height);
+    const int across = dockLayout.across();
+    if (dockLayout.orientation == Qt::Horizontal)
+        return QSize(rowWidth(across), across);
+    return QSize(across, columnHeight(across));
 }
 
 QSize Widget::minimumSizeHint() const
@@ -238,9 +245,48 @@ QSize Widget::columnIconSize() const
 
 void Widget::setOrientation(Qt::Orientation orientation)
 {
-    if (orientation == dockOrientation)
+    if (orientation == dockLayout.orientation)
         return;
-    dockOrientation = orientation;
+    const QSize before = sizeHint();
+    dockLayout.orientation = orientation;
+    followHint(before);
+}
+
+void Widget::setLowRow(bool low)
+{
+    if (low == dockLayout.lowRow)
+        return;
+    const QSize before = sizeHint();
+    dockLayout.lowRow = low;
+    followHint(before);
+}
+
+void Widget::setDockThickness(int thickness, int margin)
+{
+    if (thickness == dockLayout.dockThickness && margin == dockLayout.dockMargin)
+        return;
+    const QSize before = sizeHint();
+    dockLayout.dockThickness = thickness;
+    dockLayout.dockMargin = margin;
+    followHint(before);
+}
+
+void Widget::followHint(QSize before)
+{
+    const QSize hint = sizeHint();
+    // The 6.0 dock fixes the item at its hint only when it shows it or moves to another
+    // edge, the newest loader only when it takes it; the 6.0 dock's vertical box fixes the
+    // height at 16 whatever the hint. So the item takes on the new hint where its fixed size
+    // was the old one, and keeps whatever else the dock chose.
+    if (!isWindow() && minimumSize() == maximumSize()) {
+        QSize fixed = minimumSize();
+        if (fixed.width() == before.width())
+            fixed.setWidth(hint.width());
+        if (fixed.height() == before.height())
+            fixed.setHeight(hint.height());
+        if (fixed != minimumSize())
+            setFixedSize(fixed);
+    }
     arrange(size());
     updateGeometry();
 }
@@ -249,11 +295,15 @@ void Widget::arrange(QSize size)
 {
     if (!temperature) // still under construction
         return;
-    if (dockOrientation == Qt::Horizontal) {
+    if (dockLayout.orientation == Qt::Horizontal) {
+        // A cell higher than the form and no wider than its hint shows the form's row.
+        int height = size.height();
+        if (height > formHeight && size.width() < rowWidth(height, RateText::Shape::OneLine))
+            height = formHeight;
         // A row's hint leaves room for the rates' trailing tab; the row needs none.
-        if (size.height() >= lowestCellHeight
-            && size.width() >= rowWidth(size.height(), RateText::Shape::OneLine))
-            arrangeRow(size.height());
+        if (height >= lowestCellHeight
+            && size.width() >= rowWidth(height, RateText::Shape::OneLine))
+            arrangeRow(height);
         else
             arrangeSingle(size);
     } else {
@@ -316,19 +366,35 @@ void Widget::arrangeSingle(QSize size)
 {
     arranged = Arrangement::Single;
     stackRates(false);
-    const RateText text = RateText::fitted(size, ui->label_up);
-    // The gauge where the display mode shows it, or where not even the rate fits.
-    const bool gauge = gaugeWanted || !text.fits;
-    for (QWidget *part : {static_cast<QWidget *>(ui->label), static_cast<QWidget *>(ui->label_2),
-                          static_cast<QWidget *>(ui->label_up)})
-        part->hide();
+    // A lone rate keeps its arrow: the divisor's, or one small enough to leave the text
+    // its room.
+    const auto besideArrow = [&](QSize arrow) {
+        return RateText::fitted(QSize(size.width() - arrow.width() - rowSpacing, size.height()),
+                                ui->label_up);
+    };
+    const QSize small = fittedIconSize(iconSizeFor(formHeight, divisor),
+                                       qMin(size.height(), 2 * singleArrowHeight));
+    QSize arrow = iconSizeFor(size.height(), divisor);
+    RateText text = besideArrow(arrow);
+    if (!text.fits || arrow.height() < small.height()) {
+        arrow = small;
+        text = besideArrow(arrow);
+    }
+    // The gauge where the display mode shows it and its circle holds the unit too; else the
+    // download rate, where it fits; else the gauge's number alone.
+    const bool gauge
+            = (gaugeWanted && qMin(size.width(), size.height()) >= Temperature::compactBelow)
+            || !text.fits;
+    ui->label->hide();
+    ui->label_up->hide();
+    // Hidden, an arrow keeps the size its divisor gives at this height.
+    ui->label->setFixedSize(iconSizeFor(size.height(), divisor));
+    ui->label_2->setFixedSize(gauge ? iconSizeFor(size.height(), divisor) : arrow);
+    ui->label_2->setVisible(!gauge);
     ui->label_down->setMinimumSize(0, 0);
     ui->label_down->setMaximumHeight(QWIDGETSIZE_MAX);
     ui->label_down->setVisible(!gauge);
     setRateText(text);
-    // Hidden, the arrows keep the size their divisor gives at this height.
-    for (QLabel *icon : {ui->label, ui->label_2})
-        icon->setFixedSize(iconSizeFor(size.height(), divisor));
     temperature->setMinimumWidth(0);
     temperature->setMaximumWidth(QWIDGETSIZE_MAX);
     temperature->setFixedHeight(
@@ -387,26 +453,10 @@ bool Widget::event(QEvent *event)
         // that size before the first layout pass.
         arrange(size());
         break;
-    case QEvent::ParentChange:
-        // The hint follows the box the item sits in.
-        if (watchedParent)
-            watchedParent->removeEventFilter(this);
-        watchedParent = parentWidget();
-        if (watchedParent)
-            watchedParent->installEventFilter(this);
-        updateGeometry();
-        break;
     default:
         break;
     }
     return QWidget::event(event);
-}
-
-bool Widget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == watchedParent && event->type() == QEvent::Resize)
-        updateGeometry();
-    return QWidget::eventFilter(watched, event);
 }
 
 // Only a window of its own follows the mouse. Inside a dock's cell the dock owns the item's

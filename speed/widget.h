@@ -3,13 +3,13 @@
 
 #pragma once
 
+#include "itemlayout.h"
 #include "ratetext.h"
 #include "speedsampler.h"
 #include "trafficcounter.h"
 
 #include <QFont>
 #include <QPoint>
-#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -39,6 +39,12 @@ public:
     void setRefreshing(bool on);
     bool isRefreshing() const;
 
+    /// Switched off, the item stops refreshing and stays hidden, also when its dock shows
+    /// it; switched on, it refreshes and shows again where it has a parent.
+    void setSwitchedOff(bool off);
+    bool isSwitchedOff() const { return switchedOff; }
+    void setVisible(bool visible) override;
+
     /// Shows or hides the temperature gauge; it keeps refreshing while hidden.
     void setTemperatureStatus(bool visible);
 
@@ -61,9 +67,9 @@ public:
 
     /// Below this height the rows, the arrows and the gauge shrink to fit; from it up the
     /// item keeps the sizes of its form.
-    static constexpr int formHeight = 36;
-    /// Heights from this one up to formHeight are fitted; the docks' cells are never lower.
-    static constexpr int lowestCellHeight = 20;
+    static constexpr int formHeight = ItemLayout::formHeight;
+    /// Heights from this one up to formHeight are fitted rows; lower boxes show one reading.
+    static constexpr int lowestCellHeight = ItemLayout::lowestRow;
 
     /// The rate labels' font for a widget of `height` pixels: pointSizeFor() from formHeight
     /// up, a pixel size that fits half the height (at least 8 pixels) below it.
@@ -84,18 +90,22 @@ public:
 
     /// A row for a horizontal dock (the default), a column for a vertical one.
     void setOrientation(Qt::Orientation orientation);
-    Qt::Orientation orientation() const { return dockOrientation; }
+    Qt::Orientation orientation() const { return dockLayout.orientation; }
+    /// Whether the dock lays its plugins in a low row of their own (its fashion mode).
+    void setLowRow(bool low);
+    /// The dock's size across it and its margin on each side of the item, where the dock
+    /// tells them; a thickness of 0 is unknown.
+    void setDockThickness(int thickness, int margin);
+    const ItemLayout &dockState() const { return dockLayout; }
     Arrangement arrangement() const { return arranged; }
 
-    /// The row at the parent's height, or the column at the parent's width; without a
-    /// parent, the row at formHeight or the column at naturalColumnWidth. Its width in a row
+    /// The row or the column the dock's state asks for (ItemLayout), never the size of the
+    /// widget that holds the item: the docks size that from this hint. Its width in a row
     /// (its height in a column) holds the widest rate text, so it stays as the rates change.
     QSize sizeHint() const override;
     /// At most the smallest box a dock shows an item in: the item fits any cell.
     QSize minimumSizeHint() const override;
 
-    static constexpr int naturalColumnWidth = 40;
-    static constexpr int widestColumn = 60; ///< a column's hint is never wider
     static constexpr int smallestTextPixels = RateText::smallestPixels;
     static constexpr int smallestBox = 16; ///< the lowest box a dock shows an item in
 
@@ -105,7 +115,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -120,21 +129,24 @@ private:
     void arrangeRow(int height);
     void arrangeColumn(int width);
     void arrangeSingle(QSize size);
+    // After a change of the dock's state that gave a hint other than `before`: where a dock
+    // fixed the item at its hint (and asks no more), the item follows the new hint itself.
+    void followHint(QSize before);
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
     void stackRates(bool underArrows);
     void setRateText(const RateText &text);
     // Keeps `text` as `kept` and shows it in the current shape.
     void showRate(QLabel *label, QString &kept, const QString &text);
 
-    Qt::Orientation dockOrientation = Qt::Horizontal;
+    ItemLayout dockLayout;
     Arrangement arranged = Arrangement::Row;
     bool gaugeWanted = true; // the display mode's choice; a Single box may override it
     int divisor = iconDivisor; // as last given to changeIconMultiple()
+    bool switchedOff = false;
     RateText::Shape rateShape = RateText::Shape::Row;
     // The rate texts as formatted, before a column breaks them into two lines.
     QString uploadText;
     QString downloadText;
-    QPointer<QWidget> watchedParent;
 
     Ui_Widget *ui;
     bool mousePressed = false;

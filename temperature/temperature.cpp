@@ -5,6 +5,7 @@
 
 #include <dcircleprogress.h>
 
+#include <QFontMetrics>
 #include <QResizeEvent>
 #include <QStringBuilder>
 #include <QTimer>
@@ -20,22 +21,52 @@ Temperature::Temperature(QWidget *parent, const QString &path, bool refreshing)
 
 namespace {
 
-// Sides at which the circle's text looks the same.
-int textStyle(int side)
+constexpr int largestTextPixels = 9;
+constexpr int smallestTextPixels = 5;
+
+// Whether `text` in `pixels`-pixel text, centred, lies inside a circle of `radius`: the
+// corners of its drawn glyphs, not their line's room, must not reach the ring.
+bool inside(const QString &text, int pixels, int radius)
 {
-    return side >= Temperature::largeTextFrom ? 2 : side >= Temperature::compactBelow ? 1 : 0;
+    QFont font;
+    font.setPixelSize(pixels);
+    const QSize ink = QFontMetrics(font).tightBoundingRect(text).size();
+    return ink.width() * ink.width() + ink.height() * ink.height() < 4 * radius * radius;
 }
 
 } // namespace
 
-QString Temperature::circleText(unsigned int degrees, int side)
+Temperature::Look Temperature::look(unsigned int degrees, int side)
 {
     const QString number = QString::number(degrees, 10);
-    if (side >= largeTextFrom)
-        return QStringLiteral("<font style='font-size:9px;'>") % number % QStringLiteral("℃");
-    if (side >= compactBelow)
-        return QStringLiteral("<font style='font-size:7px;'>") % number % QStringLiteral("℃");
-    return QStringLiteral("<font style='font-size:7px;'>") % number;
+    const QString shown = side >= compactBelow ? number % QStringLiteral("℃") : number;
+    // The thickest ring first; a thinner one where even the smallest text would reach it.
+    const int thickest = side >= largeTextFrom ? 3 : 2;
+    int pixels = largestTextPixels;
+    int ring = thickest;
+    for (; ring >= 1; --ring) {
+        for (pixels = largestTextPixels; pixels >= smallestTextPixels; --pixels) {
+            if (inside(shown, pixels, side / 2 - ring))
+                break;
+        }
+        if (pixels >= smallestTextPixels)
+            break;
+    }
+    if (ring < 1) { // nothing fits: the thinnest ring and the smallest text
+        ring = 1;
+        pixels = smallestTextPixels;
+    }
+    return {QStringLiteral("<font style='font-size:") % QString::number(pixels)
+                    % QStringLiteral("px;'>") % shown,
+            ring};
+}
+
+void Temperature::showLook(unsigned int degrees, int side)
+{
+    const Look shownLook = look(degrees, side);
+    if (progress->lineWidth() != shownLook.ringWidth)
+        progress->setLineWidth(shownLook.ringWidth);
+    progress->setText(shownLook.text);
 }
 
 void Temperature::Init(bool refreshing)
@@ -75,10 +106,11 @@ void Temperature::InitUi()
 void Temperature::resizeEvent(QResizeEvent *event)
 {
     const int side = qMin(circleSide, event->size().height());
-    const bool restyled = textStyle(side) != textStyle(progress->width());
+    if (side == progress->width())
+        return;
     progress->setFixedSize(side, side);
-    if (restyled && shown >= 0)
-        progress->setText(circleText(static_cast<unsigned int>(shown), side));
+    if (shown >= 0)
+        showLook(static_cast<unsigned int>(shown), side);
 }
 
 void Temperature::reflashTemperature()
@@ -96,7 +128,7 @@ void Temperature::reflashTemperature()
         return;
     shown = static_cast<int>(degrees);
     progress->setChunkColor(degrees < redFrom ? Qt::green : Qt::red);
-    progress->setText(circleText(degrees, progress->width()));
+    showLook(degrees, progress->width());
     progress->setValue(static_cast<int>(degrees));
     // What a screen reader says: "46 °C".
     setAccessibleDescription(QString::number(degrees, 10) % QStringLiteral(" °C"));

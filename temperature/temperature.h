@@ -38,15 +38,27 @@ public:
     /// Refreshes at once and then every refreshIntervalMs; or stops, reading nothing more.
     void setRefreshing(bool on);
 
-    /// The rich text a circle of `side` pixels shows for `degrees`: 9-pixel text from
-    /// largeTextFrom up, the smallest legible text below, and the number alone where the unit
-    /// would not fit.
-    static QString circleText(unsigned int degrees, int side = largeTextFrom);
+    /// How a circle of `side` pixels shows `degrees`: the number and "℃" (the number alone
+    /// below compactBelow) as rich text in the largest size from 9 pixels down to 5 whose
+    /// drawn glyphs lie wholly inside the ring, up to 127 ℃; and the ring's width, 3 pixels
+    /// from largeTextFrom up, else 2, or 1 where the text needs the room.
+    struct Look
+    {
+        QString text;
+        int ringWidth = 3;
+    };
+    static Look look(unsigned int degrees, int side = naturalCircle);
+    static QString circleText(unsigned int degrees, int side = naturalCircle)
+    {
+        return look(degrees, side).text;
+    }
 
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
     /// The circle's side as built: the largest it gets.
     int naturalSide() const { return circleSide; }
     static constexpr int largeTextFrom = 24;
+    /// The circle's side as a gauge inside the item builds it.
+    static constexpr int naturalCircle = 30;
     /// Below this side the circle shows the number alone, in the smallest legible text.
     static constexpr int compactBelow = 20;
 
@@ -58,6 +70,7 @@ protected:
 private:
     void Init(bool refreshing);
     void InitUi();
+    void showLook(unsigned int degrees, int side);
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built

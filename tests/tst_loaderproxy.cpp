@@ -92,6 +92,8 @@ void TestLoaderProxy::flags_data()
     QTest::newRow("tray-as-text") << QVariant(QStringLiteral("16")) << true;
     QTest::newRow("tray-can-setting") << QVariant(0x10 | 0x800) << false;
     QTest::newRow("tray-can-setting-force-dock") << QVariant(0x10 | 0x800 | 0x1000) << true;
+    // Beside the clock the dock shows what the user may remove.
+    QTest::newRow("tool-can-setting") << QVariant(0x04 | 0x800) << true;
 }
 
 void TestLoaderProxy::flags()
@@ -366,7 +368,7 @@ void TestLoaderProxy::realPlugin()
     QVERIFY(gauge->isVisible());
     const QSize fixed = item->parentWidget()->size();
     QCOMPARE(events.first(),
-             QString("item added: selvar (flags 0x10, custom size, fixed at %1x%2)")
+             QString("item added: selvar (flags 0x804, custom size, fixed at %1x%2)")
                      .arg(fixed.width() - 8)
                      .arg(fixed.height() - 8));
 

@@ -52,11 +52,13 @@ void TestRateText::fitted_data()
     QTest::newRow("wide-column") << QSize(60, 1000) << true;
     QTest::newRow("narrowest-column") << QSize(20, 1000) << true;
     QTest::newRow("picture-24x24") << QSize(24, 24) << true;
-    QTest::newRow("box-24x16") << QSize(24, 16) << false;
+    // The 6.0 dock's vertical box: two lines of the smallest text.
+    QTest::newRow("box-24x16") << QSize(24, 16) << true;
+    QTest::newRow("box-24x12") << QSize(24, 12) << false;
     QTest::newRow("too-narrow") << QSize(10, 1000) << false;
 }
 
-// The widest rate, in the font chosen, lies inside the room, never below 7 pixels.
+// The widest rate, in the font chosen, lies inside the room, never below 6 pixels.
 void TestRateText::fitted()
 {
     QFETCH(QSize, room);

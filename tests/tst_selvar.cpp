@@ -125,6 +125,8 @@ private slots:
     void accessibleNames();
     void disabledAnnouncesNothing();
     void switchOffAndOn();
+    void switchOffAndOnInDock6_data();
+    void switchOffAndOnInDock6();
     void idleWhileOff_data();
     void idleWhileOff();
     void displayModeWhileOff();
@@ -232,11 +234,11 @@ void TestSelvar::metaCast()
 
 void TestSelvar::pluginFlags()
 {
-    // The newest dock's loader reads it so, before init(), and shows an item in its tray for
-    // 0x10; it makes no item without it.
+    // The newest dock's loader reads it so, before init(), and shows a tool the user may
+    // remove (0x04 | 0x800) beside the clock; it makes no item without it.
     QObject *instance = loader.instance();
     bool ok = false;
-    QCOMPARE(instance->property("pluginFlags").toInt(&ok), 0x10);
+    QCOMPARE(instance->property("pluginFlags").toInt(&ok), 0x804);
     QVERIFY(ok);
     const QMetaObject *meta = instance->metaObject();
     const QMetaProperty property = meta->property(meta->indexOfProperty("pluginFlags"));
@@ -244,9 +246,9 @@ void TestSelvar::pluginFlags()
     QVERIFY(property.isConstant());
     QVERIFY(!property.isWritable());
     QCOMPARE(property.userType(), int(QMetaType::Int));
-    // Still 0x10 after init().
+    // The same after init().
     initPlugin();
-    QCOMPARE(object->property("pluginFlags").toInt(), 0x10);
+    QCOMPARE(object->property("pluginFlags").toInt(), 0x804);
 }
 
 void TestSelvar::callsBeforeInit()
@@ -352,6 +354,55 @@ void TestSelvar::switchOffAndOn()
     plugin->pluginStateSwitched();
     QCOMPARE(proxy.calls,
              (QStringList {"read disabled", "store disabled=false", "announce selvar"}));
+}
+
+void TestSelvar::switchOffAndOnInDock6_data()
+{
+    QTest::addColumn<bool>("storedOff"); // else switched off after init
+    QTest::newRow("stored-off-at-init") << true;
+    QTest::newRow("switched-off") << false;
+}
+
+// dde-dock 6 finds a plugin to switch on only while its item is announced: the item stays
+// announced, hidden while off, also when the dock shows its cell again.
+void TestSelvar::switchOffAndOnInDock6()
+{
+    QFETCH(bool, storedOff);
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    const auto restore = qScopeGuard([name, version] {
+        QCoreApplication::setApplicationName(name);
+        QCoreApplication::setApplicationVersion(version);
+    });
+    QCoreApplication::setApplicationName(QStringLiteral("dde-dock"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("6.0.37"));
+    if (storedOff)
+        proxy.values.insert(QStringLiteral("disabled"), true);
+    initPlugin();
+    QCOMPARE(proxy.changes(), QStringList {"announce selvar"});
+    QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
+    QWidget cell;
+    item->setParent(&cell);
+    const auto giveBack = qScopeGuard([item] { item->setParent(nullptr); });
+    cell.show();
+    item->show();
+    proxy.calls.clear();
+    if (!storedOff) {
+        plugin->pluginStateSwitched();
+        QCOMPARE(proxy.changes(), QStringList {"store disabled=true"});
+    }
+    QVERIFY(plugin->pluginIsDisable());
+    item->show(); // the dock shows its cell again
+    QVERIFY(!item->isVisible());
+    for (const QTimer *timer : item->findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
+
+    proxy.calls.clear();
+    plugin->pluginStateSwitched();
+    QCOMPARE(proxy.changes(), QStringList {"store disabled=false"});
+    QVERIFY(item->isVisible());
+    for (const QTimer *timer : item->findChildren<QTimer *>())
+        QVERIFY(timer->isActive());
 }
 
 void TestSelvar::idleWhileOff_data()
@@ -479,8 +530,11 @@ void TestSelvar::displayMode()
     item->resize(item->width(), 72);
     plugin->displayModeChanged(gaugeShown ? Dock::Compact : Dock::Full);
     QCOMPARE(!gaugeOf(item)->isHidden(), !gaugeShown);
-    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label"))->size(), QSize(18, 24));
-    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_2"))->size(), QSize(18, 24));
+    // A box higher than the form and no wider than the row's hint shows the form's row.
+    const bool row = item->findChild<QLabel *>(QStringLiteral("label_up"))->isVisibleTo(item);
+    const QSize arrows = row ? QSize(9, 12) : QSize(18, 24);
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label"))->size(), arrows);
+    QCOMPARE(item->findChild<QLabel *>(QStringLiteral("label_2"))->size(), arrows);
 }
 
 void TestSelvar::widgetsForAnyKey()

@@ -420,7 +420,7 @@ void TestSelvarDock::loaderMode()
                              "--display-mode", "0", "--height", "56"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
-    QVERIFY2(QRegularExpression("^item added: selvar \\(flags 0x10, custom size, fixed at "
+    QVERIFY2(QRegularExpression("^item added: selvar \\(flags 0x804, custom size, fixed at "
                                 "\\d+x\\d+\\)$")
                      .match(run.out.at(0))
                      .hasMatch(),

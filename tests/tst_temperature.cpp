@@ -7,11 +7,15 @@
 
 #include <dcircleprogress.h>
 
+#include <QFontMetrics>
 #include <QLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +44,8 @@ private slots:
     void refreshesEveryTwoSeconds();
     void circleFitsLowGauge_data();
     void circleFitsLowGauge();
+    void textInsideRing_data();
+    void textInsideRing();
     void accessibleNames();
     void tipNamesTheSensor();
 };
@@ -213,6 +219,49 @@ void TestTemperature::circleFitsLowGauge()
     // A later resize up gives the circle back its first size, never more.
     gauge.resize(200, 120);
     QCOMPARE(gauge.circle()->size(), QSize(30, 30));
+}
+
+void TestTemperature::textInsideRing_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QByteArray>("file");
+    for (int side : {16, 20, 23, 24, 29, 30}) {
+        for (const char *file : {"0", "9000", "45000", "99000", "100000", "127000"})
+            QTest::addRow("%d-px-%s", side, file) << side << QByteArray(file);
+    }
+}
+
+// The circle's text, number and unit from 20 pixels up, lies inside the ring: its drawn
+// glyphs, centred, clear the ring's inner edge.
+void TestTemperature::textInsideRing()
+{
+    QFETCH(int, side);
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    QWidget parent;
+    Temperature gauge(&parent, writeFile(dir, file + "\n"));
+    parent.show();
+    gauge.resize(side, side);
+    QCOMPARE(gauge.circle()->size(), QSize(side, side));
+
+    const QString text = gauge.circle()->text();
+    const QRegularExpression format(
+            QStringLiteral("^<font style='font-size:(\\d+)px;'>(\\d+)(℃?)$"));
+    const QRegularExpressionMatch parts = format.match(text);
+    QVERIFY2(parts.hasMatch(), qPrintable(text));
+    QCOMPARE(parts.captured(2), QString::number(file.toInt() / 1000));
+    QCOMPARE(!parts.captured(3).isEmpty(), side >= Temperature::compactBelow);
+    QFont font;
+    font.setPixelSize(parts.captured(1).toInt());
+    QVERIFY(font.pixelSize() >= 5);
+    const QSize ink
+            = QFontMetrics(font).tightBoundingRect(parts.captured(2) + parts.captured(3)).size();
+    const double radius = side / 2.0 - gauge.circle()->lineWidth();
+    QVERIFY2(std::hypot(ink.width() / 2.0, ink.height() / 2.0) < radius,
+             qPrintable(QStringLiteral("%1x%2 in a ring of radius %3")
+                                .arg(ink.width())
+                                .arg(ink.height())
+                                .arg(radius)));
 }
 
 void TestTemperature::accessibleNames()

@@ -114,8 +114,12 @@ private slots:
     void speedTick();
     void fitsCell_data();
     void fitsCell();
-    void fitsBox_data();
-    void fitsBox();
+    void sixDock_data();
+    void sixDock();
+    void newestLoader_data();
+    void newestLoader();
+    void picture_data();
+    void picture();
     void accessibleNames();
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
@@ -283,7 +287,9 @@ void TestWidget::iconSizeByHeight()
     QCOMPARE(widget.height(), height);
     widget.changeIconMultiple(Widget::iconDivisor);
     QCOMPARE(label(widget, "label")->size(), size);
-    QCOMPARE(label(widget, "label_2")->size(), size);
+    // Below the lowest box a lone download arrow keeps a legible size instead.
+    if (height >= Widget::smallestBox)
+        QCOMPARE(label(widget, "label_2")->size(), size);
 }
 
 void TestWidget::iconDivisorBelowOne()
@@ -553,69 +559,254 @@ void TestWidget::fitsCell()
         QVERIFY(arrow->width() >= 5 && arrow->height() >= 6);
     }
 
-    // From 36 pixels up a row has the sizes of the form.
+    // From 36 pixels up a row has the sizes of the form: a higher cell, as wide as the hint,
+    // shows the form's row.
     if (orientation == Qt::Horizontal && thickness >= Widget::formHeight) {
         QCOMPARE(label(*widget, "label_up")->minimumHeight(), 18);
-        QCOMPARE(label(*widget, "label_up")->font().pointSize(), Widget::pointSizeFor(thickness));
-        QCOMPARE(label(*widget, "label")->size(), Widget::iconSizeFor(thickness, Widget::iconDivisor));
+        QCOMPARE(label(*widget, "label_up")->font().pointSize(),
+                 Widget::pointSizeFor(Widget::formHeight));
+        const QSize arrow = label(*widget, "label")->size();
+        QVERIFY(arrow == Widget::iconSizeFor(thickness, Widget::iconDivisor)
+                || arrow == Widget::iconSizeFor(Widget::formHeight, Widget::iconDivisor));
         QCOMPARE(widget->temperatureGauge()->circle()->size(), QSize(30, 30));
     }
 }
 
-// The 6.0 dock shows the item at its own size hint in a box as high as the dock's row, in a
-// vertical dock 16 pixels high, and takes a picture of it fixed to 24 × 24.
-void TestWidget::fitsBox_data()
+// The 6.0 dock's cell for an older plugin (QuickDockItem): it fixes the item at a size made
+// from its hint when it shows it and when the dock moves to another edge, never when the
+// display mode changes; a box inside the cell takes that size across the dock, and the cell
+// follows the hint along it. On a vertical dock the item is 16 pixels high, whatever its hint.
+class SixDock
+{
+public:
+    SixDock(Widget *item, Qt::Orientation orientation, bool fashion, int dockSize)
+        : item(item), orientation(orientation), fashion(fashion), dockSize(dockSize)
+    {
+        box.setParent(&cell);
+        item->setParent(&box);
+        cell.move(0, 0);
+    }
+
+    // The row of plugins in fashion mode: half the dock less its margins, or all of it on a
+    // dock of 42 pixels or less; in efficient mode the dock's height.
+    int rowHeight() const
+    {
+        if (!fashion)
+            return dockSize;
+        return dockSize <= 42 ? dockSize - 8 : (dockSize - 8) / 2 + 4;
+    }
+    // The column of plugins: the dock's width, less margins of 4 to 7 pixels in fashion mode.
+    int columnWidth() const
+    {
+        return fashion ? dockSize - 2 * (qMin(3, qMax(dockSize - 46, 0)) + 4) : dockSize;
+    }
+
+    QSize suitable() const
+    {
+        const int least = fashion ? 30 : 24;
+        const QSize hint = item->sizeHint();
+        if (orientation == Qt::Horizontal)
+            return QSize(qMax(hint.width(), least), hint.height() <= dockSize ? hint.height() : 16);
+        return QSize(hint.width() < dockSize ? hint.width() : least, 16);
+    }
+
+    // The dock shows the item, or moves: the item fixed, then the cell and box laid out.
+    void show()
+    {
+        item->setFixedSize(suitable());
+        item->show();
+        layOut();
+        cell.show();
+    }
+
+    // A display-mode change: the plugin hears it first, then the cell follows the hint.
+    void layOut()
+    {
+        const QSize size = suitable();
+        if (orientation == Qt::Horizontal) {
+            cell.setFixedSize(size.width(), rowHeight());
+            box.setGeometry(0, (rowHeight() - size.height()) / 2, size.width(), size.height());
+        } else {
+            cell.setFixedSize(columnWidth(), 16);
+            box.setGeometry((columnWidth() - size.width()) / 2, 0, size.width(), 16);
+        }
+        item->move(0, 0);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Where the item is drawn: inside its box and its cell, in the item's coordinates.
+    QRect shown() const
+    {
+        const QRect inCell = QRect(box.pos(), box.size()).intersected(cell.rect());
+        return inCell.translated(-box.pos()).intersected(item->rect());
+    }
+
+    QWidget cell;
+    QWidget box;
+    Widget *item;
+    const Qt::Orientation orientation;
+    const bool fashion;
+    const int dockSize;
+};
+
+// Both rates with their arrows are drawn.
+void verifyBothRates(Widget *item)
+{
+    for (const char *name : {"label", "label_2", "label_up", "label_down"})
+        QVERIFY2(label(*item, name)->isVisibleTo(item), name);
+}
+
+// At least the download rate, with its arrow, is drawn.
+void verifyDownloadRate(Widget *item)
+{
+    for (const char *name : {"label_2", "label_down"})
+        QVERIFY2(label(*item, name)->isVisibleTo(item), name);
+    const QLabel *arrow = label(*item, "label_2");
+    QVERIFY(arrow->width() >= 5 && arrow->height() >= 6);
+}
+
+void TestWidget::sixDock_data()
 {
     QTest::addColumn<Qt::Orientation>("orientation");
-    QTest::addColumn<QSize>("box");
-    QTest::addColumn<bool>("picture"); // the item's size fixed to the box's
-    QTest::addColumn<bool>("gaugeShown");
-    for (bool gauge : {true, false}) {
-        const char *mode = gauge ? "gauge" : "no-gauge";
-        QTest::addRow("row-24-%s", mode) << Qt::Horizontal << QSize(300, 24) << false << gauge;
-        QTest::addRow("column-24x16-%s", mode) << Qt::Vertical << QSize(24, 16) << false << gauge;
-        QTest::addRow("column-30x16-%s", mode) << Qt::Vertical << QSize(30, 16) << false << gauge;
-        QTest::addRow("picture-24x24-%s", mode) << Qt::Horizontal << QSize(24, 24) << true << gauge;
+    QTest::addColumn<bool>("fashion");
+    QTest::addColumn<int>("dockSize");
+    for (int size : {40, 43, 48, 60, 100}) {
+        for (bool fashion : {false, true}) {
+            const char *mode = fashion ? "fashion" : "efficient";
+            QTest::addRow("row-%s-%d", mode, size) << Qt::Horizontal << fashion << size;
+            QTest::addRow("column-%s-%d", mode, size) << Qt::Vertical << fashion << size;
+        }
     }
 }
 
-void TestWidget::fitsBox()
+void TestWidget::sixDock()
 {
     QFETCH(Qt::Orientation, orientation);
-    QFETCH(QSize, box);
-    QFETCH(bool, picture);
+    QFETCH(bool, fashion);
+    QFETCH(int, dockSize);
+
+    Fixture counters;
+    unsigned long long total = 1000000;
+    counters.write(netDev(total, total));
+    auto *widget = new Widget(nullptr, counters.path);
+    // As the plugin does at its start, before the dock shows the item.
+    const auto tell = [widget, orientation](bool fashionMode) {
+        widget->setOrientation(orientation);
+        widget->setLowRow(fashionMode);
+        widget->setTemperatureStatus(!fashionMode);
+        widget->changeIconMultiple(Widget::iconDivisor);
+    };
+    tell(fashion);
+    SixDock dock(widget, orientation, fashion, dockSize);
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock.cell));
+
+    for (unsigned long long rate : ratesToShow) {
+        showRate(*widget, counters, total, rate);
+        dock.layOut();
+        QCOMPARE(dock.shown(), widget->rect());
+        verifyReadable(widget, widget->rect());
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
+    }
+    if (orientation == Qt::Horizontal)
+        verifyBothRates(widget);
+    else
+        verifyDownloadRate(widget);
+
+    // The other display mode at run time: the dock leaves the item's size as it was.
+    SixDock other(widget, orientation, !fashion, dockSize);
+    tell(!fashion);
+    other.layOut();
+    other.cell.show();
+    QCOMPARE(other.shown(), widget->rect());
+    verifyReadable(widget, widget->rect());
+    if (orientation == Qt::Horizontal)
+        verifyBothRates(widget);
+    else
+        verifyDownloadRate(widget);
+}
+
+// The newest dock's loader takes the item into a window of its own with 4 pixels around it,
+// fixes the item at its size hint then and never asks again; it passes the dock's position.
+// The dock draws the window no thicker than the dock, squeezing what is thicker.
+void TestWidget::newestLoader_data()
+{
+    QTest::addColumn<Qt::Orientation>("start");
+    QTest::addColumn<Qt::Orientation>("then");
+    QTest::addColumn<int>("dockSize");
+    for (int size : {37, 56, 100}) {
+        QTest::addRow("bottom-%d", size) << Qt::Horizontal << Qt::Horizontal << size;
+        QTest::addRow("bottom-%d-then-left", size) << Qt::Horizontal << Qt::Vertical << size;
+        QTest::addRow("left-%d", size) << Qt::Vertical << Qt::Vertical << size;
+        QTest::addRow("left-%d-then-top", size) << Qt::Vertical << Qt::Horizontal << size;
+    }
+}
+
+void TestWidget::newestLoader()
+{
+    QFETCH(Qt::Orientation, start);
+    QFETCH(Qt::Orientation, then);
+    QFETCH(int, dockSize);
+
+    const int margin = 4;
+    auto *widget = new Widget(nullptr, QStringLiteral("/nonexistent"), false);
+    // What the plugin knows there: the smallest dock, unless told more; the position.
+    widget->setDockThickness(37, margin);
+    widget->setOrientation(start);
+    widget->setTemperatureStatus(true);
+    widget->changeIconMultiple(Widget::iconDivisor);
+    QWidget surface;
+    auto *layout = new QHBoxLayout(&surface);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    widget->setFixedSize(widget->sizeHint());
+    layout->addWidget(widget);
+    surface.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+
+    widget->setOrientation(then);
+    QCoreApplication::sendPostedEvents();
+    surface.layout()->activate();
+    const int across = then == Qt::Horizontal ? surface.height() : surface.width();
+    QVERIFY2(across <= dockSize, qPrintable(QString::number(across)));
+    verifyReadable(widget, widget->rect());
+    verifyBothRates(widget);
+    QVERIFY(widget->temperatureGauge()->isVisibleTo(widget));
+    QCOMPARE(widget->arrangement(),
+             then == Qt::Horizontal ? Widget::Arrangement::Row : Widget::Arrangement::Column);
+}
+
+// The 6.0 dock's picture for its quick panel: the item fixed at 24 × 24 and grabbed.
+void TestWidget::picture_data()
+{
+    QTest::addColumn<bool>("gaugeShown");
+    QTest::newRow("gauge") << true;
+    QTest::newRow("no-gauge") << false;
+}
+
+void TestWidget::picture()
+{
     QFETCH(bool, gaugeShown);
 
     QWidget parent;
-    parent.resize(box);
     auto *widget = new Widget(&parent);
-    widget->setOrientation(orientation);
     widget->setTemperatureStatus(gaugeShown);
     widget->changeIconMultiple(3);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
-    if (picture)
-        widget->setFixedSize(box);
-    else
-        widget->resize(widget->sizeHint());
+    widget->setFixedSize(24, 24);
     QCoreApplication::sendPostedEvents();
     const QSize arrowsAtStart = label(*widget, "label")->size();
-
-    // What it shows lies inside the box, whole and legible.
-    const QRect inBox(QPoint(0, 0), box.boundedTo(widget->size()));
-    QVERIFY2(widget->height() <= box.height() || orientation == Qt::Vertical,
-             qPrintable(QString::number(widget->height())));
-    verifyReadable(widget, inBox);
-    if (box.height() < Widget::lowestCellHeight || picture) {
-        QCOMPARE(widget->arrangement(), Widget::Arrangement::Single);
-        // One reading: the gauge where it is shown, else the download rate.
-        QCOMPARE(widget->temperatureGauge()->isVisibleTo(widget),
-                 gaugeShown || !label(*widget, "label_down")->isVisibleTo(widget));
-    }
-    if (picture) {
-        const QPixmap shot = widget->grab();
-        QCOMPARE(shot.size(), box);
-    }
+    verifyReadable(widget, widget->rect());
+    QCOMPARE(widget->arrangement(), Widget::Arrangement::Single);
+    // One reading that keeps its meaning: the gauge with its unit, or the rate with its arrow.
+    if (widget->temperatureGauge()->isVisibleTo(widget))
+        QVERIFY(widget->temperatureGauge()->circle()->width() >= Temperature::compactBelow);
+    else
+        verifyDownloadRate(widget);
+    QCOMPARE(widget->temperatureGauge()->isVisibleTo(widget), gaugeShown);
+    QCOMPARE(widget->grab().size(), QSize(24, 24));
 
     // A display-mode switch sizes the arrows as the start did.
     widget->setTemperatureStatus(gaugeShown);
