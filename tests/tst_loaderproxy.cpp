@@ -357,8 +357,14 @@ void TestLoaderProxy::realPlugin()
     QCOMPARE(panel.itemKeys(), QStringList {"selvar"});
     QWidget *item = plugin->itemWidget("selvar");
     const auto keepItem = qScopeGuard([item] { item->setParent(nullptr); });
+    const QSize taken = item->size();
+    QCOMPARE(events.first(),
+             QString("item added: selvar (flags 0x804, custom size, fixed at %1x%2)")
+                     .arg(taken.width())
+                     .arg(taken.height()));
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(!events.filter("position told").isEmpty());
     QWidget *gauge = nullptr;
     for (QWidget *child : item->findChildren<QWidget *>()) {
         if (QByteArray(child->metaObject()->className()) == "Temperature")
@@ -366,13 +372,11 @@ void TestLoaderProxy::realPlugin()
     }
     QVERIFY(gauge);
     QVERIFY(gauge->isVisible());
+    // The surface: the item's size once told the position, and the tray's margins.
     const QSize fixed = item->parentWidget()->size();
-    QCOMPARE(events.first(),
-             QString("item added: selvar (flags 0x804, custom size, fixed at %1x%2)")
-                     .arg(fixed.width() - 8)
-                     .arg(fixed.height() - 8));
+    QCOMPARE(fixed, item->size() + QSize(8, 8));
 
-    // The rates grow: the frame keeps its size.
+    // The rates grow: the surface keeps its size.
     for (const char *name : {"label_up", "label_down"})
         item->findChild<QLabel *>(name)->setText("1023 M/s\t");
     QCoreApplication::processEvents();
