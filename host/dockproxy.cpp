@@ -41,6 +41,11 @@ void DockProxy::setDisplayMode(Dock::DisplayMode newMode)
     }
 }
 
+bool DockProxy::canSwitch() const
+{
+    return style != Style::QuickArea || !panel.itemKeys().isEmpty();
+}
+
 void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKey)
 {
     if (style == Style::QuickArea) {

@@ -41,6 +41,9 @@ public:
     /// follow each change as that dock's do.
     void setPosition(Dock::Position position);
     void setDisplayMode(Dock::DisplayMode mode);
+    /// Whether the user can switch the plugin off or on now. The 6.0 dock switches only a
+    /// plugin whose item is announced: one that withdrew its item cannot be switched on again.
+    bool canSwitch() const;
     /// The last picture taken of an item for the quick panel (QuickArea only).
     QPixmap quickPicture() const { return picture; }
 

@@ -97,9 +97,11 @@ void showMenu(PluginsItemInterface *plugin, DockProxy &proxy, const QPoint &at)
     menu.addSeparator();
     if (plugin->pluginIsAllowDisable()) {
         const QString name = plugin->pluginDisplayName();
-        menu.addAction(plugin->pluginIsDisable() ? QStringLiteral("Switch %1 on").arg(name)
+        QAction *action = menu.addAction(plugin->pluginIsDisable()
+                                                 ? QStringLiteral("Switch %1 on").arg(name)
                                                  : QStringLiteral("Switch %1 off").arg(name),
-                       [plugin] { plugin->pluginStateSwitched(); });
+                                         [plugin] { plugin->pluginStateSwitched(); });
+        action->setEnabled(proxy.canSwitch());
     }
     menu.addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
     menu.exec(at);

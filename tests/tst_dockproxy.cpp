@@ -111,6 +111,8 @@ void TestDockProxy::announceSwitchAndRestart()
                      .hasMatch(),
              qPrintable(events.first()));
     QCOMPARE(events.last(), "item removed: selvar");
+    // The 5.x docks switch a plugin on whether its item is there or not.
+    QVERIFY(proxy.canSwitch());
 
     // Stored, so the next start of the dock finds the plugin switched off.
     QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", false), QVariant(true));
@@ -312,8 +314,11 @@ void TestDockProxy::quickArea()
     QCOMPARE(cell->size(), QSize(qMax(second.width(), 30), QuickCell::fashionRow));
     QCOMPARE(fake.item.size(), first);
 
+    QVERIFY(proxy.canSwitch());
     proxy.withdrawItem(&fake, "fake");
     QCOMPARE(panel.itemKeys(), QStringList());
+    // Nothing announced: the 6.0 dock finds no plugin to switch on.
+    QVERIFY(!proxy.canSwitch());
     proxy.announceItem(&fake, "fake");
     QCOMPARE(panel.itemKeys(), QStringList {"fake"});
     QTRY_COMPARE(fake.item.size(), QSize(qMax(second.width(), 30), second.height()));
