@@ -5,6 +5,8 @@
 
 #include "panel.h"
 #include "pluginsiteminterface.h"
+#include "quickcell.h"
+#include "quickpicture.h"
 #include "settingsstore.h"
 
 #include <QCoreApplication>
@@ -12,15 +14,44 @@
 #include <QTimer>
 #include <QVersionNumber>
 
-DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log, const QString &api)
+DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log, const QString &api,
+                     Style style)
     : panel(panel),
       settings(settings),
       log(std::move(log)),
-      sizesOwnItems(QVersionNumber::fromString(api) > QVersionNumber(1, 2, 2))
+      sizesOwnItems(QVersionNumber::fromString(api) > QVersionNumber(1, 2, 2)),
+      style(style)
 { }
+
+void DockProxy::setPosition(Dock::Position newPosition)
+{
+    position = newPosition;
+    for (QuickCell *cell : std::as_const(quickCells)) {
+        if (cell)
+            cell->setPosition(position);
+    }
+}
+
+void DockProxy::setDisplayMode(Dock::DisplayMode newMode)
+{
+    mode = newMode;
+    for (QuickCell *cell : std::as_const(quickCells)) {
+        if (cell)
+            cell->setDisplayMode(mode);
+    }
+}
+
+bool DockProxy::canSwitch() const
+{
+    return style != Style::QuickArea || !panel.itemKeys().isEmpty();
+}
 
 void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKey)
 {
+    if (style == Style::QuickArea) {
+        announceQuickItem(plugin, itemKey);
+        return;
+    }
     const bool fixed = plugin->type() == PluginsItemInterface::Fixed;
     const bool custom = plugin->pluginSizePolicy() == PluginsItemInterface::Custom;
     QWidget *item = plugin->itemWidget(itemKey);
@@ -40,6 +71,44 @@ void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKe
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (added && added->parentWidget())
             log(line.arg(added->parentWidget()->width()).arg(added->parentWidget()->height()));
+    });
+}
+
+void DockProxy::announceQuickItem(PluginsItemInterface *plugin, const QString &itemKey)
+{
+    QWidget *item = plugin->itemWidget(itemKey);
+    if (!item)
+        return;
+    // The 6.0 dock asks every older plugin its size policy, whatever api it names.
+    const bool custom = plugin->pluginSizePolicy() == PluginsItemInterface::Custom;
+    const bool fixed = plugin->type() == PluginsItemInterface::Fixed;
+    panel.removeItem(itemKey);
+    picture = QuickPicture::take(item);
+    auto *cell = new QuickCell(item, custom, position, mode, panel.thickness());
+    quickCells.removeAll(nullptr);
+    quickCells << cell;
+    panel.addCell(itemKey, item, cell, plugin->itemTipsWidget(itemKey), fixed);
+    if (!log)
+        return;
+    log(QStringLiteral("quick panel picture: %1 %2x%3")
+                .arg(itemKey)
+                .arg(picture.width())
+                .arg(picture.height()));
+    QPointer<QuickCell> added(cell);
+    QTimer::singleShot(0, &panel, [log = log, added, itemKey, custom] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!added || !added->item())
+            return;
+        const QSize item = added->item()->size();
+        log(QStringLiteral("item added: %1 (quick area, %2 size, cell %3x%4, box %5x%6, item "
+                           "%7x%8)")
+                    .arg(itemKey, custom ? QLatin1String("custom") : QLatin1String("system"))
+                    .arg(added->width())
+                    .arg(added->height())
+                    .arg(added->box()->width())
+                    .arg(added->box()->height())
+                    .arg(item.width())
+                    .arg(item.height()));
     });
 }
 

@@ -6,14 +6,19 @@
 #include "panel.h"
 #include "pluginsiteminterface.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
-LoaderProxy::LoaderProxy(Panel &panel, QObject *pluginObject, Log log)
+LoaderProxy::LoaderProxy(Panel &panel, QObject *pluginObject, Log log, Message message)
     : panel(panel),
       pluginObject(pluginObject),
       log(std::move(log)),
+      message(std::move(message)),
       // Asked for only when they show, as the loader does.
       tips(tipsDelayMs, [this](QWidget *item) -> QWidget * {
           const auto entry = items.constFind(item);
@@ -46,11 +51,15 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
     static_cast<void>(plugin->pluginDisplayName());
 
     withdrawItem(plugin, itemKey);
-    // Fixed once, here; a later change of the item's text never resizes the frame.
-    QSize size = custom ? item->sizeHint() : QSize(16, 16);
-    size.setHeight(qMin(size.height(), panel.height()));
+    // Fixed once, here; a later change of the item's hint never resizes it.
+    QSize size = QSize(16, 16);
+    if (custom) {
+        const QSize hint = item->sizeHint();
+        size = hint.width() > 0 && hint.height() > 0 ? hint : item->size();
+    }
     item->setFixedSize(size);
     auto *frame = new QWidget;
+    // No margins yet: the dock sets them when it answers the new surface.
     frame->setFixedSize(size);
     item->setParent(frame);
     item->move(0, 0);
@@ -67,6 +76,68 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
                     .arg(custom ? QLatin1String("custom") : QLatin1String("system"))
                     .arg(size.width())
                     .arg(size.height()));
+    // The dock answers the new surface with its position and its size, which reach the
+    // plugin through the loader's event loop, after this call has returned.
+    QTimer::singleShot(0, this, [this, plugin] { tellDock(plugin); });
+}
+
+void LoaderProxy::reportSqueezed(const QString &itemKey, const QWidget *surface) const
+{
+    // The tray scales a surface thicker than the dock down to the dock's thickness.
+    const bool vertical = panel.orientation() == Qt::Vertical;
+    const int across = vertical ? surface->width() : surface->height();
+    if (log && across > panel.thickness())
+        log(QStringLiteral("item squeezed: %1 %2 px %3 in a %4 px dock")
+                    .arg(itemKey)
+                    .arg(across)
+                    .arg(vertical ? QLatin1String("wide") : QLatin1String("high"))
+                    .arg(panel.thickness()));
+}
+
+void LoaderProxy::tellDock(PluginsItemInterface *plugin)
+{
+    // A number, as the loader stores what the dock sent it.
+    qApp->setProperty("Position", QVariant::fromValue(uint(edge)));
+    plugin->positionChanged(edge);
+    if (log)
+        log(QStringLiteral("position told: %1").arg(int(edge)));
+    // With the position and the tray's margins the loader fits each surface to its item's
+    // size again; the item keeps the size it has, which only the plugin itself changes.
+    for (auto entry = items.begin(); entry != items.end(); ++entry) {
+        if (entry->plugin != plugin)
+            continue;
+        QWidget *item = entry.key();
+        entry->margin = surfaceMargin;
+        item->move(surfaceMargin, surfaceMargin);
+        const QSize taken
+                = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
+        const QSize surface = taken + QSize(2 * surfaceMargin, 2 * surfaceMargin);
+        if (surface != entry->frame->size()) {
+            entry->frame->setFixedSize(surface);
+            if (log)
+                log(QStringLiteral("surface resized: %1 to %2x%3")
+                            .arg(entry->key)
+                            .arg(surface.width())
+                            .arg(surface.height()));
+        }
+        reportSqueezed(entry->key, entry->frame);
+    }
+
+    const bool vertical = edge == Dock::Left || edge == Dock::Right;
+    const QRect screen = panel.screen()->geometry();
+    const QSize dock = vertical ? QSize(panel.thickness(), screen.height())
+                                : QSize(screen.width(), panel.thickness());
+    const QJsonObject size {{QStringLiteral("width"), dock.width()},
+                            {QStringLiteral("height"), dock.height()}};
+    const QJsonObject sizeMessage {
+            {QStringLiteral("msgType"), QStringLiteral("dockPanelSizeChanged")},
+            {QStringLiteral("data"), size}};
+    const bool told = message
+            && message(QString::fromUtf8(
+                    QJsonDocument(sizeMessage).toJson(QJsonDocument::Compact)));
+    if (log)
+        log(told ? QStringLiteral("dock size told: %1x%2").arg(dock.width()).arg(dock.height())
+                 : QStringLiteral("dock size not told: the plugin has no message()"));
 }
 
 void LoaderProxy::refreshItem(PluginsItemInterface *, const QString &)
@@ -112,24 +183,34 @@ bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
 {
     auto *item = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::Resize: {
-        // The item changed its own size after it was added: the frame keeps the first one.
-        const Item entry = items.value(item);
-        if (log && entry.frame && item->size() != entry.frame->size())
-            log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 frame%6")
-                        .arg(entry.key)
-                        .arg(item->width())
-                        .arg(item->height())
-                        .arg(entry.frame->width())
-                        .arg(entry.frame->height())
-                        .arg(item->width() > entry.frame->width()
-                                             || item->height() > entry.frame->height()
-                                     ? QLatin1String(", clipped")
-                                     : QLatin1String()));
+    case QEvent::Resize:
+        // Looked at once the loop is back: a surface fitted to the item meanwhile is no clip.
+        QTimer::singleShot(0, this, [this, resized = QPointer<QWidget>(item)] {
+            if (resized)
+                reportResize(resized);
+        });
         break;
-    }
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void LoaderProxy::reportResize(QWidget *item) const
+{
+    // The item changed its own size after it was added, and its surface did not follow.
+    const Item entry = items.value(item);
+    if (!log || !entry.frame)
+        return;
+    const QRect room = entry.frame->rect().marginsRemoved(
+            QMargins(entry.margin, entry.margin, entry.margin, entry.margin));
+    if (item->size() != room.size())
+        log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 surface%6")
+                    .arg(entry.key)
+                    .arg(item->width())
+                    .arg(item->height())
+                    .arg(entry.frame->width())
+                    .arg(entry.frame->height())
+                    .arg(room.contains(item->geometry()) ? QLatin1String()
+                                                         : QLatin1String(", clipped")));
 }

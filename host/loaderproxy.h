@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "constants.h"
 #include "pluginproxyinterface.h"
 #include "tipspopup.h"
 
@@ -19,9 +20,15 @@ class QWidget;
 /// The host's side of a plugin as the newest dock's plugin loader plays it, which runs the
 /// older docks' plugins out of process: it shows an item only when the plugin object has the
 /// property "pluginFlags", sets no display mode, drops what the plugin stores and reads it
-/// the fallback, fixes an item's size once when it adds it (its size hint; 16 × 16 for a
-/// System one; no higher than the dock) in a frame of that size, which clips an item that
-/// grows later, and asks for the tips 200 ms after the pointer enters.
+/// the fallback, and asks for the tips 200 ms after the pointer enters.
+///
+/// It fixes the item widget once, when it takes the item: at its size hint (16 × 16 for a
+/// System one), before the plugin has heard where the dock is, in a surface of that size.
+/// Only then, for each item, the plugin hears the dock's position as the loader passes it
+/// on (the application property "Position", a number, then positionChanged()); the surface
+/// gets the tray's margins and is fitted to the item's size of the moment; the dock shows
+/// it no thicker than itself, squeezed if it is thicker; the dock's size reaches the plugin
+/// only through the newer interface's message "dockPanelSizeChanged".
 class LoaderProxy final : public QObject, public PluginProxyInterface
 {
     Q_OBJECT
@@ -37,9 +44,18 @@ public:
     static constexpr int canSettingFlag = 0x800;
     static constexpr int forceDockFlag = 0x1000;
     static constexpr int tipsDelayMs = 200;
+    /// What the dock's tray sets round each item's surface, on every side.
+    static constexpr int surfaceMargin = 4;
+
+    /// Hands the plugin a message through the newer interface's message(); false when the
+    /// plugin has not that interface, so that the message is not sent.
+    using Message = std::function<bool(const QString &json)>;
 
     /// `pluginObject` carries the flags: the object QPluginLoader made.
-    LoaderProxy(Panel &panel, QObject *pluginObject, Log log = {});
+    LoaderProxy(Panel &panel, QObject *pluginObject, Log log = {}, Message message = {});
+
+    /// The edge the dock sits on, told to the plugin once it has an item.
+    void setPosition(Dock::Position position) { edge = position; }
 
     void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void refreshItem(PluginsItemInterface *plugin, const QString &itemKey) override;
@@ -61,12 +77,20 @@ private:
     {
         PluginsItemInterface *plugin = nullptr;
         QString key;
-        QWidget *frame = nullptr; // fixed at the item's first size; clips the item beyond it
+        QWidget *frame = nullptr; // the surface: the item's size and the margins
+        int margin = 0; // set round the item once the dock has answered
     };
+
+    // What the dock tells an item's plugin once the item's surface exists.
+    void tellDock(PluginsItemInterface *plugin);
+    void reportSqueezed(const QString &itemKey, const QWidget *surface) const;
+    void reportResize(QWidget *item) const;
 
     Panel &panel;
     QPointer<QObject> pluginObject;
     Log log;
+    Message message;
+    Dock::Position edge = Dock::Bottom;
     QMap<QWidget *, Item> items;
     TipsPopup tips;
 };

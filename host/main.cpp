@@ -70,13 +70,15 @@ std::optional<Dock::Position> edge(const QString &name)
     return std::nullopt;
 }
 
-void setDisplayMode(PluginsItemInterface *plugin, int mode)
+// The plugin first, then the dock's own cells, which may follow the item's new size hint.
+void setDisplayMode(PluginsItemInterface *plugin, DockProxy &proxy, int mode)
 {
     qApp->setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(mode)));
     plugin->displayModeChanged(Dock::DisplayMode(mode));
+    proxy.setDisplayMode(Dock::DisplayMode(mode));
 }
 
-void showMenu(PluginsItemInterface *plugin, const QPoint &at)
+void showMenu(PluginsItemInterface *plugin, DockProxy &proxy, const QPoint &at)
 {
     QMenu menu;
     auto *modes = new QActionGroup(&menu);
@@ -88,15 +90,18 @@ void showMenu(PluginsItemInterface *plugin, const QPoint &at)
         action->setCheckable(true);
         action->setChecked(choice.second == current);
         action->setActionGroup(modes);
-        QObject::connect(action, &QAction::triggered,
-                         [plugin, mode = choice.second] { setDisplayMode(plugin, mode); });
+        QObject::connect(action, &QAction::triggered, [plugin, &proxy, mode = choice.second] {
+            setDisplayMode(plugin, proxy, mode);
+        });
     }
     menu.addSeparator();
     if (plugin->pluginIsAllowDisable()) {
         const QString name = plugin->pluginDisplayName();
-        menu.addAction(plugin->pluginIsDisable() ? QStringLiteral("Switch %1 on").arg(name)
+        QAction *action = menu.addAction(plugin->pluginIsDisable()
+                                                 ? QStringLiteral("Switch %1 on").arg(name)
                                                  : QStringLiteral("Switch %1 off").arg(name),
-                       [plugin] { plugin->pluginStateSwitched(); });
+                                         [plugin] { plugin->pluginStateSwitched(); });
+        action->setEnabled(proxy.canSwitch());
     }
     menu.addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
     menu.exec(at);
@@ -164,11 +169,19 @@ int main(int argc, char **argv)
              QStringLiteral("FILE")},
             {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
              QStringLiteral("MS")},
+            {QStringLiteral("dock"),
+             QStringLiteral("The dock generation to imitate: 5 (the 5.x docks) or 6.0 (the 6.0 "
+                            "dock, with the item put on it from the quick panel: sized from its "
+                            "size hint, 16 px high on the left or right, in a 24 px row in "
+                            "display mode 0, fixed at that size only when shown)."),
+             QStringLiteral("GENERATION"), QStringLiteral("5")},
             {QStringLiteral("loader"),
              QStringLiteral("Host the plugin as the newest dock's plugin loader does: an item "
                             "only with the pluginFlags property, no display mode (--display-mode "
                             "is ignored), no settings kept, the item's size fixed once at its "
-                            "size hint, tips 200 ms after the pointer enters.")},
+                            "first size hint, the position told only after that, the dock's "
+                            "size only to a plugin with the newer interface, tips 200 ms after "
+                            "the pointer enters.")},
     });
     if (!parser.parse(QApplication::arguments() + pluginOption)) {
         err() << "selvar-dock: " << parser.errorText() << Qt::endl
@@ -187,6 +200,15 @@ int main(int argc, char **argv)
     const std::optional<Dock::Position> position = edge(parser.value(QStringLiteral("position")));
     if (!mode || !height || !quitAfter || !position)
         return 2;
+    const QString generation = parser.value(QStringLiteral("dock"));
+    if (generation != QLatin1String("5") && generation != QLatin1String("6.0")) {
+        err() << "selvar-dock: --dock takes 5 or 6.0, not \"" << generation << "\"" << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("dock")) && parser.isSet(QStringLiteral("loader"))) {
+        err() << "selvar-dock: --dock and --loader each name a host: give one of them" << Qt::endl;
+        return 2;
+    }
     const bool vertical = *position == Dock::Left || *position == Dock::Right;
 
     // A plugin that crashes here although its trial passed is refused as the trial would refuse
@@ -223,21 +245,30 @@ int main(int argc, char **argv)
     PluginProxyInterface *proxy = nullptr;
     const bool asLoader = parser.isSet(QStringLiteral("loader"));
     if (asLoader) {
-        proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent);
+        // No plugin here has the newer interface's message(): the dock's size is not told.
+        proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent,
+                                     [](const QString &) { return false; });
+        loaderProxy->setPosition(*position);
     } else {
-        proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api());
+        proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api(),
+                                   generation == QLatin1String("6.0") ? DockProxy::Style::QuickArea
+                                                                      : DockProxy::Style::Cells);
+        dockProxy->setPosition(*position);
+        dockProxy->setDisplayMode(Dock::DisplayMode(*mode));
         app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
         app.setProperty("Position", QVariant::fromValue(*position));
-        QObject::connect(&panel, &Panel::contextMenuRequested,
-                         [plugin](const QPoint &at) { showMenu(plugin, at); });
+        QObject::connect(
+                &panel, &Panel::contextMenuRequested,
+                [plugin, &dockProxy](const QPoint &at) { showMenu(plugin, *dockProxy, at); });
     }
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: starting")));
     plugin->init(proxy);
     // As the docks do, once the plugin has announced its items; the newest dock's loader
-    // tells the position only.
-    plugin->positionChanged(*position);
-    if (!asLoader)
+    // tells the position itself, for each item it has taken.
+    if (!asLoader) {
+        plugin->positionChanged(*position);
         plugin->displayModeChanged(Dock::DisplayMode(*mode));
+    }
 
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();

@@ -57,6 +57,26 @@ QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixe
     if (!item)
         return QSize();
     removeItem(key);
+    return addCell(key, item, new Cell(item, along, across, systemSized, this), tips, fixed);
+}
+
+QSize Panel::addCell(const QString &key, QWidget *item, QWidget *cell, QWidget *tips, bool fixed)
+{
+    if (!item || !cell) {
+        delete cell;
+        return QSize();
+    }
+    // The cell of an item shown before goes; the item, already in its new cell, stays there.
+    const Item old = items.take(key);
+    if (old.widget) {
+        tipsPopup.unwatch(old.widget);
+        if (old.widget != item) {
+            old.widget->hide();
+            old.widget->setParent(this);
+        }
+    }
+    delete old.cell;
+    cell->setParent(this);
     int fixedCount = 0;
     for (const Item &other : std::as_const(items))
         fixedCount += other.fixed ? 1 : 0;
@@ -65,10 +85,12 @@ QSize Panel::addItem(const QString &key, QWidget *item, QWidget *tips, bool fixe
     entry.widget = item;
     entry.tips = tips;
     entry.fixed = fixed;
-    entry.cell = new Cell(item, along, across, systemSized, this);
+    entry.cell = cell;
     tipsPopup.watch(item);
     row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignCenter);
-    item->show();
+    // A cell that takes its item in only as it shows shows it itself.
+    if (cell->isAncestorOf(item))
+        item->show();
     entry.cell->show();
     adjustSize();
     return entry.cell->size();

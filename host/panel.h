@@ -34,6 +34,10 @@ public:
     /// the item's size hint. Returns the cell's size.
     QSize addItem(const QString &key, QWidget *item, QWidget *tips, bool fixed = false,
                   bool systemSized = true);
+    /// As addItem(), with a cell the caller made, which holds `item` somewhere inside it.
+    /// The panel owns the cell from here on.
+    QSize addCell(const QString &key, QWidget *item, QWidget *cell, QWidget *tips,
+                  bool fixed = false);
     /// Takes the item out of the row; the widgets stay alive.
     void removeItem(const QString &key);
     /// The keys of the items shown, from left to right.
@@ -51,7 +55,7 @@ private:
     {
         QPointer<QWidget> widget;
         QPointer<QWidget> tips;
-        Cell *cell = nullptr; // owned by the panel; clips an item larger than it
+        QWidget *cell = nullptr; // owned by the panel; clips an item larger than it
         bool fixed = false;
     };
 

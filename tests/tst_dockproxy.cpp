@@ -8,6 +8,7 @@
 #include "panel.h"
 #include "pluginloader.h"
 #include "pluginsiteminterface.h"
+#include "quickcell.h"
 #include "settingsstore.h"
 
 #include <QContextMenuEvent>
@@ -68,6 +69,7 @@ private slots:
     void cellSize();
     void systemCellHeight_data();
     void systemCellHeight();
+    void quickArea();
 
 private:
     PluginLoader loader {QStringLiteral(SELVAR_DOCK_PATH)};
@@ -109,6 +111,8 @@ void TestDockProxy::announceSwitchAndRestart()
                      .hasMatch(),
              qPrintable(events.first()));
     QCOMPARE(events.last(), "item removed: selvar");
+    // The 5.x docks switch a plugin on whether its item is there or not.
+    QVERIFY(proxy.canSwitch());
 
     // Stored, so the next start of the dock finds the plugin switched off.
     QCOMPARE(SettingsStore(settingsFile).value("selvar", "disabled", false), QVariant(true));
@@ -270,6 +274,54 @@ void TestDockProxy::systemCellHeight()
     QFETCH(int, dockHeight);
     QFETCH(int, cellHeight);
     QCOMPARE(Cell::systemThickness(dockHeight), cellHeight);
+}
+
+// The 6.0 dock's way: a picture first, then a quick cell that follows a display-mode change
+// while the item keeps the size it was fixed at; taken out and back, the item is fixed anew.
+void TestDockProxy::quickArea()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(40);
+    QStringList events;
+    DockProxy proxy(
+            panel, settings, [&events](const QString &event) { events << event; }, "1.1.1",
+            DockProxy::Style::QuickArea);
+    proxy.setPosition(Dock::Bottom);
+    proxy.setDisplayMode(Dock::Full);
+    FakePlugin fake("fake", PluginsItemInterface::Normal, PluginsItemInterface::Custom);
+    const auto keepItem = qScopeGuard([&fake] { fake.item.setParent(nullptr); });
+    fake.item.setText("a long first text");
+    const QSize first = fake.item.sizeHint();
+    proxy.announceItem(&fake, "fake");
+    QCOMPARE(proxy.quickPicture().size() / proxy.quickPicture().devicePixelRatio(), QSize(24, 24));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *cell = qobject_cast<QuickCell *>(fake.item.parentWidget()->parentWidget());
+    QVERIFY(cell);
+    QCOMPARE(fake.item.size(), first);
+    QCOMPARE(cell->size(), QSize(first.width(), 40));
+    QTRY_COMPARE(events.size(), 2);
+    QCOMPARE(events.first(), "quick panel picture: fake 24x24");
+    QCOMPARE(events.last(),
+             QString("item added: fake (quick area, custom size, cell %1x40, box %1x%2, item "
+                     "%1x%2)")
+                     .arg(first.width())
+                     .arg(first.height()));
+
+    fake.item.setText("short");
+    const QSize second = fake.item.sizeHint();
+    proxy.setDisplayMode(Dock::Compact);
+    QCOMPARE(cell->size(), QSize(qMax(second.width(), 30), QuickCell::fashionRow));
+    QCOMPARE(fake.item.size(), first);
+
+    QVERIFY(proxy.canSwitch());
+    proxy.withdrawItem(&fake, "fake");
+    QCOMPARE(panel.itemKeys(), QStringList());
+    // Nothing announced: the 6.0 dock finds no plugin to switch on.
+    QVERIFY(!proxy.canSwitch());
+    proxy.announceItem(&fake, "fake");
+    QCOMPARE(panel.itemKeys(), QStringList {"fake"});
+    QTRY_COMPARE(fake.item.size(), QSize(qMax(second.width(), 30), second.height()));
 }
 
 QTEST_MAIN(TestDockProxy)

@@ -10,9 +10,12 @@
 #include "pluginsiteminterface.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -34,8 +37,16 @@ public:
         return &tips;
     }
     PluginSizePolicy pluginSizePolicy() const override { return policy; }
+    void positionChanged(Dock::Position position) override
+    {
+        positions << position;
+        if (resizeOnPosition.isValid())
+            item.setFixedSize(resizeOnPosition);
+    }
 
     const PluginSizePolicy policy;
+    QList<Dock::Position> positions;
+    QSize resizeOnPosition; // the size the item takes when told the position
     QLabel item;
     QLabel tips {QStringLiteral("tips")};
     int tipsCalls = 0;
@@ -59,7 +70,11 @@ private slots:
     void flags();
     void sizeFixedOnce();
     void systemItemIs16();
-    void heightCappedToDock();
+    void squeezedIntoDock_data();
+    void squeezedIntoDock();
+    void dockToldAfterItem_data();
+    void dockToldAfterItem();
+    void surfaceFollowsItemAtPosition();
     void settingsNotKept();
     void tipsAfterPointerEnters();
     void withdrawKeepsItem();
@@ -111,31 +126,35 @@ void TestLoaderProxy::sizeFixedOnce()
     proxy.announceItem(&plugin, "fake");
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QCOMPARE(events,
-             QStringList {QString("item added: fake (flags 0x10, custom size, fixed at %1x%2)")
-                                  .arg(hint.width())
-                                  .arg(hint.height())});
+    QCOMPARE(events.first(),
+             QString("item added: fake (flags 0x10, custom size, fixed at %1x%2)")
+                     .arg(hint.width())
+                     .arg(hint.height()));
+    // The surface: the item and the tray's margins round it.
+    const QSize surface = hint + QSize(8, 8);
     QWidget *frame = plugin.item.parentWidget();
-    QCOMPARE(frame->size(), hint);
+    QCOMPARE(frame->size(), surface);
     QCOMPARE(plugin.item.size(), hint);
+    QCOMPARE(plugin.item.pos(), QPoint(4, 4));
+    events.clear();
 
     // A longer text, a refresh: the size stays.
     plugin.item.setText("a far longer text than the first one");
     QVERIFY(plugin.item.sizeHint().width() > hint.width());
     proxy.refreshItem(&plugin, "fake");
     QCoreApplication::processEvents();
-    QCOMPARE(frame->size(), hint);
+    QCOMPARE(frame->size(), surface);
     QCOMPARE(plugin.item.size(), hint);
 
-    // An item that resizes itself is clipped by its frame, and that is told.
+    // An item that resizes itself is clipped by its surface, and that is told.
     plugin.item.setFixedSize(hint.width() + 10, hint.height());
-    QCOMPARE(frame->size(), hint);
-    QCOMPARE(events.size(), 2);
-    QCOMPARE(events.last(),
-             QString("item resized: fake to %1x%2 in its %3x%2 frame, clipped")
-                     .arg(hint.width() + 10)
-                     .arg(hint.height())
-                     .arg(hint.width()));
+    QCOMPARE(frame->size(), surface);
+    QTRY_COMPARE(events,
+                 QStringList {QString("item resized: fake to %1x%2 in its %3x%4 surface, clipped")
+                                      .arg(hint.width() + 10)
+                                      .arg(hint.height())
+                                      .arg(surface.width())
+                                      .arg(surface.height())});
 }
 
 void TestLoaderProxy::systemItemIs16()
@@ -148,20 +167,120 @@ void TestLoaderProxy::systemItemIs16()
     proxy.announceItem(&plugin, "fake");
     QCOMPARE(plugin.item.size(), QSize(16, 16));
     QCOMPARE(plugin.item.parentWidget()->size(), QSize(16, 16));
+    // With the dock's answer, the tray's margins round it.
+    QTRY_COMPARE(plugin.item.parentWidget()->size(), QSize(24, 24));
 }
 
-void TestLoaderProxy::heightCappedToDock()
+// The loader fixes the item at its hint whatever the dock's size; the tray draws a surface
+// thicker than the dock squeezed into it.
+void TestLoaderProxy::squeezedIntoDock_data()
 {
-    Panel panel(40);
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("squeezed"); // empty when it fits
+    QTest::newRow("bottom, fits") << Qt::Horizontal << "one" << QString();
+    QTest::newRow("bottom, too high") << Qt::Horizontal << "one\ntwo\nthree\nfour\nfive\nsix"
+                                      << "item squeezed: fake %1 px high in a 40 px dock";
+    QTest::newRow("left, too wide") << Qt::Vertical << "a line far wider than the dock"
+                                    << "item squeezed: fake %1 px wide in a 40 px dock";
+}
+
+void TestLoaderProxy::squeezedIntoDock()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(QString, text);
+    QFETCH(QString, squeezed);
+    Panel panel(40, orientation);
     FakePlugin plugin;
     const auto keepItem = qScopeGuard([&plugin] { plugin.item.setParent(nullptr); });
-    plugin.item.setText("one\ntwo\nthree\nfour\nfive\nsix");
+    plugin.item.setText(text);
     const QSize hint = plugin.item.sizeHint();
-    QVERIFY(hint.height() > 40);
     Flags object(0x10);
-    LoaderProxy proxy(panel, &object.object);
+    QStringList events;
+    LoaderProxy proxy(panel, &object.object, [&events](const QString &event) { events << event; });
     proxy.announceItem(&plugin, "fake");
-    QCOMPARE(plugin.item.size(), QSize(hint.width(), 40));
+    QCOMPARE(plugin.item.size(), hint);
+    QTRY_VERIFY(!events.filter("told").isEmpty());
+    const int across = orientation == Qt::Horizontal ? hint.height() + 8 : hint.width() + 8;
+    QCOMPARE(events.filter("squeezed"),
+             squeezed.isEmpty() ? QStringList() : QStringList {squeezed.arg(across)});
+}
+
+// After the item is taken, in the loop: the position as the loader stores and passes it, the
+// dock's size through message() only.
+void TestLoaderProxy::dockToldAfterItem_data()
+{
+    QTest::addColumn<Dock::Position>("position");
+    QTest::addColumn<bool>("hasMessage");
+    QTest::newRow("bottom, the newer interface") << Dock::Bottom << true;
+    QTest::newRow("left, the newer interface") << Dock::Left << true;
+    QTest::newRow("right, the older interface only") << Dock::Right << false;
+}
+
+void TestLoaderProxy::dockToldAfterItem()
+{
+    QFETCH(Dock::Position, position);
+    QFETCH(bool, hasMessage);
+    const bool vertical = position == Dock::Left || position == Dock::Right;
+    Panel panel(37, vertical ? Qt::Vertical : Qt::Horizontal);
+    FakePlugin plugin;
+    const auto keepItem = qScopeGuard([&plugin] { plugin.item.setParent(nullptr); });
+    Flags object(0x10);
+    QStringList events;
+    QStringList messages;
+    LoaderProxy proxy(
+            panel, &object.object, [&events](const QString &event) { events << event; },
+            [&messages, hasMessage](const QString &json) {
+                if (hasMessage)
+                    messages << json;
+                return hasMessage;
+            });
+    proxy.setPosition(position);
+    qApp->setProperty("Position", QVariant());
+    proxy.announceItem(&plugin, "fake");
+    QCOMPARE(plugin.positions, QList<Dock::Position>());
+    QCOMPARE(events.filter("told"), QStringList());
+
+    QTRY_COMPARE(plugin.positions, QList<Dock::Position> {position});
+    const QVariant stored = qApp->property("Position");
+    QCOMPARE(stored.userType(), int(QMetaType::UInt));
+    QCOMPARE(stored.toUInt(), uint(position));
+    const QRect screen = panel.screen()->geometry();
+    const QSize dock = vertical ? QSize(37, screen.height()) : QSize(screen.width(), 37);
+    const QString sizeLine = hasMessage
+            ? QString("dock size told: %1x%2").arg(dock.width()).arg(dock.height())
+            : QString("dock size not told: the plugin has no message()");
+    QCOMPARE(events.filter("told"),
+             (QStringList {QString("position told: %1").arg(int(position)), sizeLine}));
+    if (!hasMessage)
+        return;
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject sent = QJsonDocument::fromJson(messages.first().toUtf8()).object();
+    QCOMPARE(sent.value("msgType").toString(), QString("dockPanelSizeChanged"));
+    QCOMPARE(sent.value("data").toObject().value("width").toInt(), dock.width());
+    QCOMPARE(sent.value("data").toObject().value("height").toInt(), dock.height());
+}
+
+// An item that resizes itself when told the position gets a surface of its new size, as the
+// loader fits the surface again then; it is not reported clipped.
+void TestLoaderProxy::surfaceFollowsItemAtPosition()
+{
+    Panel panel(56, Qt::Vertical);
+    FakePlugin plugin;
+    const auto keepItem = qScopeGuard([&plugin] { plugin.item.setParent(nullptr); });
+    plugin.resizeOnPosition = QSize(40, 100);
+    Flags object(0x10);
+    QStringList events;
+    LoaderProxy proxy(panel, &object.object, [&events](const QString &event) { events << event; });
+    proxy.setPosition(Dock::Left);
+    proxy.announceItem(&plugin, "fake");
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE(plugin.item.parentWidget()->size(), QSize(48, 108));
+    QCoreApplication::processEvents();
+    QCOMPARE(events.filter("surface resized"), QStringList {"surface resized: fake to 48x108"});
+    QCOMPARE(events.filter("item resized"), QStringList());
+    QCOMPARE(events.filter("squeezed"), QStringList());
 }
 
 void TestLoaderProxy::settingsNotKept()
@@ -238,8 +357,14 @@ void TestLoaderProxy::realPlugin()
     QCOMPARE(panel.itemKeys(), QStringList {"selvar"});
     QWidget *item = plugin->itemWidget("selvar");
     const auto keepItem = qScopeGuard([item] { item->setParent(nullptr); });
+    const QSize taken = item->size();
+    QCOMPARE(events.first(),
+             QString("item added: selvar (flags 0x804, custom size, fixed at %1x%2)")
+                     .arg(taken.width())
+                     .arg(taken.height()));
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(!events.filter("position told").isEmpty());
     QWidget *gauge = nullptr;
     for (QWidget *child : item->findChildren<QWidget *>()) {
         if (QByteArray(child->metaObject()->className()) == "Temperature")
@@ -247,14 +372,11 @@ void TestLoaderProxy::realPlugin()
     }
     QVERIFY(gauge);
     QVERIFY(gauge->isVisible());
-    QCOMPARE(events.size(), 1);
+    // The surface: the item's size once told the position, and the tray's margins.
     const QSize fixed = item->parentWidget()->size();
-    QCOMPARE(events.first(),
-             QString("item added: selvar (flags 0x804, custom size, fixed at %1x%2)")
-                     .arg(fixed.width())
-                     .arg(fixed.height()));
+    QCOMPARE(fixed, item->size() + QSize(8, 8));
 
-    // The rates grow: the frame keeps its size.
+    // The rates grow: the surface keeps its size.
     for (const char *name : {"label_up", "label_down"})
         item->findChild<QLabel *>(name)->setText("1023 M/s\t");
     QCoreApplication::processEvents();

@@ -146,6 +146,8 @@ private slots:
     void positions_data();
     void positions();
     void loaderMode();
+    void dock60_data();
+    void dock60();
     void disabledStaysOut();
     void corruptSettingsKeptAside();
     void screenshot();
@@ -277,6 +279,11 @@ void TestSelvarDock::badOption_data()
             << QStringList {"--position", "middle"}
             << QStringList {"selvar-dock: --position takes top, bottom, left or right, not "
                             "\"middle\""};
+    QTest::newRow("unknown-dock") << QStringList {"--dock", "7"}
+                                  << QStringList {"selvar-dock: --dock takes 5 or 6.0, not \"7\""};
+    QTest::newRow("dock-and-loader")
+            << QStringList {"--dock", "6.0", "--loader"}
+            << QStringList {"selvar-dock: --dock and --loader each name a host: give one of them"};
     QTest::newRow("unknown-option") << QStringList {"--bogus"}
                                     << QStringList {"selvar-dock: Unknown option 'bogus'.", usage};
     QTest::newRow("missing-value")
@@ -415,8 +422,9 @@ void TestSelvarDock::loaderMode()
     const QString settings = dir.filePath("loader.json");
     const QByteArray stored = R"({"selvar": {"disabled": true}})";
     writeTestFile(settings, stored);
+    // 56 px, the newest dock's own default size, where the item's surface fits.
     const Run run = runDock({"--loader", "--settings", settings, "--print", "--quit-after", "2200",
-                             "--display-mode", "0"});
+                             "--display-mode", "0", "--height", "56"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
     QVERIFY2(QRegularExpression("^item added: selvar \\(flags 0x804, custom size, fixed at "
@@ -424,15 +432,84 @@ void TestSelvarDock::loaderMode()
                      .match(run.out.at(0))
                      .hasMatch(),
              qPrintable(run.out.at(0)));
+    // Told after the item was taken: the position, then the surface gets its margins, and
+    // not the size, which only a plugin of the newer interface hears.
+    const QStringList told = run.out.filter(
+            QRegularExpression(QStringLiteral("^(position told|surface resized|dock size)")));
+    QVERIFY2(told.size() >= 3, qPrintable(run.out.join('\n')));
+    QCOMPARE(told.at(0), "position told: 2");
+    QVERIFY2(told.at(1).startsWith("surface resized: selvar to "), qPrintable(told.at(1)));
+    QCOMPARE(told.at(2), "dock size not told: the plugin has no message()");
+    QCOMPARE(run.out.filter("squeezed"), QStringList());
     const QStringList rates = run.out.filter(QRegularExpression("^up "));
     QVERIFY2(!rates.isEmpty(), qPrintable(run.out.join('\n')));
-    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  (\\d+℃|--)$").match(rates.at(0)).hasMatch(),
+    QVERIFY2(QRegularExpression("^up 0 KB/s  down 0 KB/s  (\\d+℃|--)$")
+                     .match(rates.at(0))
+                     .hasMatch(),
              qPrintable(rates.at(0)));
     QVERIFY(!run.out.filter(QRegularExpression("^up \\d+ [KMG]/s  down \\d+ [KMG]/s  (\\d+℃|--)$"))
                      .isEmpty());
     // The item's width holds the widest rate: the size fixed when it was added stays.
     QCOMPARE(run.out.filter(QStringLiteral("item resized")), QStringList());
     QCOMPARE(readTestFile(settings), stored);
+}
+
+void TestSelvarDock::dock60_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("cell"); // as patterns
+    QTest::addColumn<QString>("box");
+    // The quick-plugin area is the dock's thickness in efficient mode (1); in fashion mode (0)
+    // a 24 px row, or a column 12 px narrower than the dock. On the left or right every box
+    // is 16 px high.
+    QTest::newRow("bottom-efficient-40") << "bottom"
+                                         << "1"
+                                         << "40"
+                                         << "\\d+x40"
+                                         << "\\d+x\\d+";
+    QTest::newRow("top-fashion-48") << "top"
+                                    << "0"
+                                    << "48"
+                                    << "\\d+x24"
+                                    << "\\d+x\\d+";
+    QTest::newRow("left-efficient-40") << "left"
+                                       << "1"
+                                       << "40"
+                                       << "40x16"
+                                       << "\\d+x16";
+    QTest::newRow("right-fashion-48") << "right"
+                                      << "0"
+                                      << "48"
+                                      << "36x16"
+                                      << "\\d+x16";
+}
+
+// As the 6.0 dock: a picture for the quick panel first, then the item in a cell of the
+// quick-plugin area, fixed at the size that dock works out from its hint.
+void TestSelvarDock::dock60()
+{
+    QFETCH(QString, position);
+    QFETCH(QString, mode);
+    QFETCH(QString, height);
+    QFETCH(QString, cell);
+    QFETCH(QString, box);
+    const Run run = runDock({"--dock", "6.0", "--settings", dir.filePath("dock60.json"), "--print",
+                             "--position", position, "--display-mode", mode, "--height", height,
+                             "--quit-after", "2200"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.size() >= 3, qPrintable(run.out.join('\n') + run.err));
+    QCOMPARE(run.out.at(0), QStringLiteral("quick panel picture: selvar 24x24"));
+    const QRegularExpressionMatch added
+            = QRegularExpression(QStringLiteral("^item added: selvar \\(quick area, custom size, "
+                                                "cell %1, box %2, item (\\d+x\\d+)\\)$")
+                                         .arg(cell, box))
+                      .match(run.out.at(1));
+    QVERIFY2(added.hasMatch(), qPrintable(run.out.at(1)));
+    // The rates, hidden or not, are read from the item.
+    QVERIFY2(!run.out.filter(QRegularExpression(QStringLiteral("^up "))).isEmpty(),
+             qPrintable(run.out.join('\n')));
 }
 
 void TestSelvarDock::disabledStaysOut()
