@@ -320,8 +320,14 @@ void Widget::arrange(QSize size)
         else
             arrangeSingle(size);
     } else {
-        if (size.width() >= lowestCellHeight && size.height() >= columnHeight(size.width()))
-            arrangeColumn(size.width());
+        // A cell wider than the column the item asked for, and no higher than its hint,
+        // shows that column.
+        int width = size.width();
+        const int asked = dockLayout.across();
+        if (asked < width && size.height() < columnHeight(width))
+            width = asked;
+        if (width >= lowestCellHeight && size.height() >= columnHeight(width))
+            arrangeColumn(width);
         else
             arrangeSingle(size);
     }

@@ -119,8 +119,8 @@ private slots:
     void sixDock();
     void newestLoader_data();
     void newestLoader();
-    void higherCellShowsAskedRow_data();
-    void higherCellShowsAskedRow();
+    void roomierCellShowsAskedArrangement_data();
+    void roomierCellShowsAskedArrangement();
     void picture_data();
     void picture();
     void accessibleNames();
@@ -781,32 +781,41 @@ void TestWidget::newestLoader()
              then == Qt::Horizontal ? Widget::Arrangement::Row : Widget::Arrangement::Column);
 }
 
-void TestWidget::higherCellShowsAskedRow_data()
+void TestWidget::roomierCellShowsAskedArrangement_data()
 {
+    QTest::addColumn<Qt::Orientation>("orientation");
     QTest::addColumn<int>("dockThickness");
-    QTest::addColumn<int>("cellHeight");
-    QTest::newRow("asked-29-cell-34") << 37 << 34;
-    QTest::newRow("asked-20-cell-28") << 28 << 28;
-    QTest::newRow("asked-36-cell-72") << 0 << 72;
+    QTest::addColumn<int>("cellThickness");
+    QTest::newRow("row-asked-29-cell-34") << Qt::Horizontal << 37 << 34;
+    QTest::newRow("row-asked-20-cell-28") << Qt::Horizontal << 28 << 28;
+    QTest::newRow("row-asked-36-cell-72") << Qt::Horizontal << 0 << 72;
+    QTest::newRow("column-asked-29-cell-40") << Qt::Vertical << 37 << 40;
+    QTest::newRow("column-asked-32-cell-60") << Qt::Vertical << 0 << 60;
 }
 
-// A cell as wide as the item's hint but higher than the row it asked for shows that row,
-// not one reading alone.
-void TestWidget::higherCellShowsAskedRow()
+// A cell as long as the item's hint but thicker across the dock than the row or column it
+// asked for shows that row or column, not one reading alone.
+void TestWidget::roomierCellShowsAskedArrangement()
 {
+    QFETCH(Qt::Orientation, orientation);
     QFETCH(int, dockThickness);
-    QFETCH(int, cellHeight);
+    QFETCH(int, cellThickness);
     auto *widget = new Widget(nullptr, QStringLiteral("/nonexistent"), false);
     widget->setDockThickness(dockThickness, 4);
+    widget->setOrientation(orientation);
     widget->setTemperatureStatus(true);
     QWidget cell;
     auto *layout = new QHBoxLayout(&cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(widget);
-    cell.setFixedSize(widget->sizeHint().width(), cellHeight);
+    const QSize hint = widget->sizeHint();
+    cell.setFixedSize(orientation == Qt::Horizontal ? QSize(hint.width(), cellThickness)
+                                                    : QSize(cellThickness, hint.height()));
     cell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cell));
-    QCOMPARE(widget->arrangement(), Widget::Arrangement::Row);
+    QCOMPARE(widget->arrangement(),
+             orientation == Qt::Horizontal ? Widget::Arrangement::Row
+                                           : Widget::Arrangement::Column);
     verifyReadable(widget, widget->rect());
     verifyBothRates(widget);
 }
