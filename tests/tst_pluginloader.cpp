@@ -206,10 +206,13 @@ void TestPluginLoader::hostileTrial()
              QStringList());
     if (QFile::exists(pidFile)) {
         const QString helper = QString::fromLatin1(readTestFile(pidFile)).trimmed();
-        // Gone, or a zombie waiting for a parent that does not reap.
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
-        const QByteArray status = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-        QVERIFY2(status.isEmpty() || status.contains(") Z "), status.constData());
+        // Gone, or a zombie waiting for a parent that does not reap, once the kill sent to
+        // its group has been delivered.
+        const auto status = [&helper] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+            return stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(status().isEmpty() || status().contains(") Z "), 1000);
     }
 }
 
