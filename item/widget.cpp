@@ -20,12 +20,6 @@ namespace {
 constexpr int rowSpacing = 2; // the form's, between the arrows and the rates
 constexpr int singleArrowHeight = 8; // a lone rate's arrow, at most
 
-// The whole kilobytes in a byte count, as the rate text counts them.
-unsigned long long kilobytes(unsigned long long byteCount)
-{
-    return static_cast<unsigned long long>(static_cast<double>(byteCount) / 1024);
-}
-
 } // namespace
 
 Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
@@ -135,12 +129,12 @@ void Widget::showRates(unsigned long long upload, unsigned long long download)
 {
     // The text follows from the kilobyte count alone: an unchanged count leaves the label,
     // and the tick allocates nothing.
-    const unsigned long long uploadKilobytes = kilobytes(upload);
+    const unsigned long long uploadKilobytes = RateText::kilobytes(upload);
     if (uploadKilobytes != shownUpload) {
         shownUpload = uploadKilobytes;
         showRate(ui->label_up, uploadText, getFormatSpeed(upload));
     }
-    const unsigned long long downloadKilobytes = kilobytes(download);
+    const unsigned long long downloadKilobytes = RateText::kilobytes(download);
     if (downloadKilobytes != shownDownload) {
         shownDownload = downloadKilobytes;
         showRate(ui->label_down, downloadText, getFormatSpeed(download));
@@ -158,20 +152,7 @@ void Widget::showCounted(const QStringList &names)
 
 QString Widget::getFormatSpeed(unsigned long long byteCount)
 {
-    double value = static_cast<double>(kilobytes(byteCount));
-    QLatin1String unit(" K/s");
-    // The unit is chosen after rounding: a number that would round to 1024 moves up a unit,
-    // so that no label shows 1024 M/s for 1 G/s. Kilobytes are whole already.
-    if (value >= 1024) {
-        value /= 1024;
-        unit = QLatin1String(" M/s");
-    }
-    if (value >= 1023.5) {
-        value /= 1024;
-        unit = QLatin1String(" G/s");
-    }
-    // One allocation for the number and one for the whole text.
-    return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');
+    return RateText::formatted(byteCount);
 }
 
 int Widget::pointSizeFor(int height)

@@ -55,8 +55,7 @@ public:
     /// Samples the counters and shows the rates of the `elapsedMs` since the previous sample.
     void refreshSpeed(qint64 elapsedMs);
 
-    /// The rate text for a byte count per second: a whole number, " K/s", " M/s" or " G/s"
-    /// (powers of 1024), and a tab.
+    /// The rate text for a byte count per second (RateText::formatted()).
     static QString getFormatSpeed(unsigned long long byteCount);
 
     /// The rate labels' point size for a widget of `height` pixels.
