@@ -3,7 +3,6 @@
 
 #include "widget.h"
 
-#include "temperature.h"
 #include "ui_widget.h"
 
 #include <QBoxLayout>
@@ -22,7 +21,8 @@ constexpr int singleArrowHeight = 8; // a lone rate's arrow, at most
 
 } // namespace
 
-Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
+Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing,
+               const QString &sysfsPath)
     : QWidget(parent),
       ui(new Ui_Widget),
       sampler(new SpeedSampler(netDevPath, SpeedSampler::monotonicMs, this))
@@ -33,7 +33,7 @@ Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
     ui->horizontalLayout_2->setSizeConstraint(QLayout::SetNoConstraint);
     uploadText = ui->label_up->text();
     downloadText = ui->label_down->text();
-    Init(refreshing);
+    Init(refreshing, sysfsPath);
     ui->label_down->setMinimumHeight(18);
     ui->label_up->setMinimumHeight(18);
 }
@@ -43,7 +43,7 @@ Widget::~Widget()
     delete ui;
 }
 
-void Widget::Init(bool refreshing)
+void Widget::Init(bool refreshing, const QString &sysfsPath)
 {
     changeIconMultiple(iconDivisor);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -52,7 +52,7 @@ void Widget::Init(bool refreshing)
         move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
     }
 
-    temperature = new Temperature(this, Temperature::defaultPath(), refreshing);
+    temperature = new Temperature(this, sysfsPath, refreshing);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));

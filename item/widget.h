@@ -6,6 +6,7 @@
 #include "itemlayout.h"
 #include "ratetext.h"
 #include "speedsampler.h"
+#include "temperature.h"
 #include "trafficcounter.h"
 
 #include <QFont>
@@ -14,7 +15,6 @@
 #include <QWidget>
 
 class QLabel;
-class Temperature;
 class Ui_Widget;
 
 /// The dock item: the temperature gauge, the upload and download arrows, and the live upload
@@ -28,10 +28,11 @@ public:
     /// The arrows' divisor: each icon a third of the item's height.
     static constexpr int iconDivisor = 3;
 
-    /// Reads `netDevPath` and refreshes the rates and the gauge, unless `refreshing` is false.
+    /// Reads `netDevPath` for the rates and the sysfs tree `sysfsPath` for the gauge (see
+    /// Temperature), and refreshes both unless `refreshing` is false.
     explicit Widget(QWidget *parent = nullptr,
                     const QString &netDevPath = TrafficCounter::defaultPath(),
-                    bool refreshing = true);
+                    bool refreshing = true, const QString &sysfsPath = Temperature::defaultPath());
     ~Widget() override;
 
     /// Starts the rates, from a fresh baseline, and the gauge; or stops both, so that no
@@ -117,7 +118,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void Init(bool refreshing);
+    void Init(bool refreshing, const QString &sysfsPath);
     void showRates(unsigned long long upload, unsigned long long download);
     // Names the interfaces counted in the rate labels' tips and descriptions.
     void showCounted(const QStringList &names);

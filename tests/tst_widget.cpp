@@ -3,6 +3,7 @@
 
 #include "netdevtext.h"
 #include "sensorthread.h"
+#include "sysfstree.h"
 #include "temperature.h"
 #include "testfile.h"
 #include "widget.h"
@@ -931,7 +932,10 @@ void TestWidget::refreshing()
 {
     Fixture counters;
     counters.write(netDev(1000000, 2000000));
-    Widget widget(nullptr, counters.path, false);
+    // The gauge reads a sensor of the test's own, not this machine's.
+    QTemporaryDir sysfs;
+    writeTree(sysfs, hwmon(0, "k10temp", {{"Tctl", "46000"}}));
+    Widget widget(nullptr, counters.path, false, sysfs.path());
     auto active = [&] {
         QList<bool> list;
         for (const QTimer *timer : widget.findChildren<QTimer *>())
@@ -959,6 +963,8 @@ void TestWidget::refreshing()
     widget.refreshSpeed(1500);
     QCOMPARE(label(widget, "label_down")->text(), Widget::getFormatSpeed(100000));
     QCOMPARE(label(widget, "label_up")->text(), Widget::getFormatSpeed(200000));
+    // The reading came from the sensor the widget was given.
+    QTRY_COMPARE(widget.temperatureGauge()->circle()->value(), 46);
 }
 
 QTEST_MAIN(TestWidget)
