@@ -55,17 +55,17 @@ protected:
     }
 };
 
-// A dock's row of items: `item` in a box layout, shown, so that a change posts its layout
-// passes and paints as in a dock.
+// A dock's cell: `item` in a box layout, the cell's size fixed at `size`, shown, so that a
+// change posts its layout passes and paints as in a dock.
 struct Panel
 {
-    explicit Panel(QWidget *item)
+    Panel(QWidget *item, QSize size)
     {
         auto *row = new QHBoxLayout(&window);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(item);
         window.installEventFilter(&layouts);
-        window.resize(200, 40);
+        window.setFixedSize(size);
         window.show();
         QCoreApplication::sendPostedEvents();
     }
@@ -144,7 +144,9 @@ int main(int argc, char **argv)
     };
     growDocked(0);
     auto *dockItem = new Widget(nullptr, docked, false, dir.filePath(QStringLiteral("none")));
-    Panel itemPanel(dockItem);
+    // As at the bottom of the 5.5.81 dock, 40 pixels high: a cell as large as the hint.
+    dockItem->setDockThickness(40, 10);
+    Panel itemPanel(dockItem, dockItem->sizeHint());
     dockItem->setRefreshing(true); // a fresh baseline, the timers stopped again below
     dockItem->setRefreshing(false);
     const unsigned long long itemLayoutsBefore = itemPanel.layouts.passes;
@@ -156,7 +158,7 @@ int main(int argc, char **argv)
             growDocked);
     const double itemLayouts = double(itemPanel.layouts.passes - itemLayoutsBefore);
     auto *text = new QLabel(QStringLiteral("0 K/s"));
-    Panel labelPanel(text);
+    Panel labelPanel(text, dockItem->sizeHint());
     QString shown[2] = {QStringLiteral("146 K/s"), QStringLiteral("293 K/s")};
     int turn = 0;
     const unsigned long long labelLayoutsBefore = labelPanel.layouts.passes;

@@ -107,6 +107,7 @@ void Widget::changeIconMultiple(int divisor)
 {
     if (divisor < 1)
         return;
+    hint = QSize();
     const QPixmap upload(QStringLiteral(":/icon/上传"));
     const QPixmap download(QStringLiteral(":/icon/下载"));
     // The form's icon labels scale their pictures to this size.
@@ -196,10 +197,15 @@ QSize Widget::fittedIconSize(QSize wanted, int height)
 
 QSize Widget::sizeHint() const
 {
+    // The screen's resolution sizes a text in points.
+    const int dpi = ui->label_up->logicalDpiY();
+    if (hint.isValid() && dpi == hintDpi)
+        return hint;
     const int across = dockLayout.across();
-    if (dockLayout.orientation == Qt::Horizontal)
-        return QSize(rowWidth(across), across);
-    return QSize(across, columnHeight(across));
+    hint = dockLayout.orientation == Qt::Horizontal ? QSize(rowWidth(across), across)
+                                                    : QSize(across, columnHeight(across));
+    hintDpi = dpi;
+    return hint;
 }
 
 QSize Widget::minimumSizeHint() const
@@ -264,6 +270,7 @@ void Widget::setDockThickness(int thickness, int margin)
 
 void Widget::followHint(QSize before)
 {
+    this->hint = QSize(); // the state it measured changed
     const QSize hint = sizeHint();
     // The 6.0 dock fixes the item at its hint only when it shows it or moves to another
     // edge, the newest loader only when it takes it; the 6.0 dock's vertical box fixes the
@@ -286,6 +293,7 @@ void Widget::arrange(QSize size)
 {
     if (!temperature) // still under construction
         return;
+    releaseRates();
     if (dockLayout.orientation == Qt::Horizontal) {
         // A cell higher than a row that its width holds shows the highest that it does: the
         // form's row, or else the row the item asked for.
@@ -441,6 +449,36 @@ void Widget::showRate(QLabel *label, QString &kept, const QString &text)
             countedNames.isEmpty() ? rate : QString(rate % QLatin1String(" on ") % countedNames));
 }
 
+void Widget::holdRates()
+{
+    if (!isVisible())
+        return; // not laid out
+    QLabel *const rates[] = {ui->label_up, ui->label_down};
+    for (int i = 0; i < 2; ++i) {
+        HeldRate &held = heldRates[i];
+        // A row's label that a cell higher than the form stretched keeps following the
+        // layout: held, its minimum would no longer be the form's.
+        const int lowest = rates[i]->minimumHeight();
+        if (held.held || rates[i]->isHidden() || (lowest > 0 && rates[i]->height() != lowest))
+            continue;
+        held = {true, rates[i]->minimumSize(), rates[i]->maximumSize()};
+        rates[i]->setFixedSize(rates[i]->size());
+    }
+}
+
+void Widget::releaseRates()
+{
+    QLabel *const rates[] = {ui->label_up, ui->label_down};
+    for (int i = 0; i < 2; ++i) {
+        HeldRate &held = heldRates[i];
+        if (!held.held)
+            continue;
+        held.held = false;
+        rates[i]->setMinimumSize(held.minimum);
+        rates[i]->setMaximumSize(held.maximum);
+    }
+}
+
 bool Widget::event(QEvent *event)
 {
     switch (event->type()) {
@@ -449,10 +487,19 @@ bool Widget::event(QEvent *event)
         // that size before the first layout pass.
         arrange(size());
         break;
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::StyleChange:
+        hint = QSize();
+        break;
     default:
         break;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The layout has placed the parts by now (it sees these events first).
+    if (event->type() == QEvent::LayoutRequest)
+        holdRates();
+    return handled;
 }
 
 // Only a window of its own follows the mouse. Inside a dock's cell the dock owns the item's

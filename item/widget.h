@@ -139,8 +139,25 @@ private:
     void setRateText(const RateText &text);
     // Keeps `text` as `kept` and shows it in the current shape.
     void showRate(QLabel *label, QString &kept, const QString &text);
+    // Holds the shown rate labels at the size their layout gave them, so that a new text
+    // repaints the label alone instead of laying out the item and its dock again; and lets
+    // them go before the parts are arranged anew.
+    void holdRates();
+    void releaseRates();
 
     ItemLayout dockLayout;
+    // The size hint measures the widest rate texts: measured once per change of what it
+    // depends on, not on every layout pass of the dock.
+    mutable QSize hint;
+    mutable int hintDpi = 0;
+    // A rate label's own limits while it is held at its size.
+    struct HeldRate
+    {
+        bool held = false;
+        QSize minimum;
+        QSize maximum;
+    };
+    HeldRate heldRates[2]; // label_up, label_down
     Arrangement arranged = Arrangement::Row;
     bool gaugeWanted = true; // the display mode's choice; a Single box may override it
     int divisor = iconDivisor; // as last given to changeIconMultiple()
