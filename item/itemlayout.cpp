@@ -16,3 +16,60 @@ int ItemLayout::across() const
     }
     return room > 0 ? qBound(lowestRow, room, widestColumn) : narrowColumn;
 }
+
+QSize ItemLayout::iconSize(int height, int divisor)
+{
+    return QSize(height / (divisor + 1), height / divisor);
+}
+
+QSize ItemLayout::fittedIconSize(QSize wanted, int height)
+{
+    if (wanted.isEmpty() || 2 * wanted.height() <= height)
+        return wanted;
+    return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
+}
+
+QSize ItemLayout::rowIconSize(int height, int divisor)
+{
+    if (height >= formHeight)
+        return iconSize(height, divisor);
+    return fittedIconSize(iconSize(formHeight, divisor), height);
+}
+
+int ItemLayout::rowWidth(int height, const Parts &parts, int textWidth)
+{
+    const int gauge = parts.gauge ? qMin(parts.gaugeSide, height) : 0;
+    return gauge + rowIconSize(height, parts.divisor).width() + rowSpacing + textWidth;
+}
+
+int ItemLayout::columnHeight(int width, const Parts &parts, int textHeight)
+{
+    const int gauge = parts.gauge ? qMin(parts.gaugeSide, width) : 0;
+    return gauge + 2 * (columnIconSize(parts.divisor).height() + textHeight);
+}
+
+ItemLayout::Choice ItemLayout::choose(QSize box, const Parts &parts,
+                                      const std::function<int(int)> &oneLineWidth,
+                                      const std::function<int(int)> &columnTextHeight) const
+{
+    if (orientation == Qt::Horizontal) {
+        // A row's hint leaves room for the rates' trailing tab; the row needs none.
+        const auto holds = [&](int height) {
+            return box.width() >= rowWidth(height, parts, oneLineWidth(height));
+        };
+        // A cell higher than a row that its width holds shows the highest that it does: the
+        // form's row, or else the row the item asked for.
+        int height = box.height();
+        for (const int lower : {int(formHeight), across()}) {
+            if (lower < height && !holds(height))
+                height = lower;
+        }
+        if (height >= lowestRow && holds(height))
+            return {Arrangement::Row, height};
+        return {};
+    }
+    if (box.width() >= lowestRow
+        && box.height() >= columnHeight(box.width(), parts, columnTextHeight(box.width())))
+        return {Arrangement::Column, 0};
+    return {};
+}

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int rowSpacing = 2; // the form's, between the arrows and the rates
 constexpr int singleArrowHeight = 8; // a lone rate's arrow, at most
 
 } // namespace
@@ -175,7 +174,7 @@ int Widget::pointSizeFor(int height)
 
 QSize Widget::iconSizeFor(int height, int divisor)
 {
-    return QSize(height / (divisor + 1), height / divisor);
+    return ItemLayout::iconSize(height, divisor);
 }
 
 QFont Widget::rateFontFor(int height)
@@ -190,9 +189,7 @@ QFont Widget::rateFontFor(int height)
 
 QSize Widget::fittedIconSize(QSize wanted, int height)
 {
-    if (wanted.isEmpty() || 2 * wanted.height() <= height)
-        return wanted;
-    return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
+    return ItemLayout::fittedIconSize(wanted, height);
 }
 
 QSize Widget::sizeHint() const
@@ -213,31 +210,29 @@ QSize Widget::minimumSizeHint() const
     return QSize(smallestBox, smallestBox);
 }
 
+ItemLayout::Parts Widget::parts() const
+{
+    return {gaugeWanted, temperature->naturalSide(), divisor};
+}
+
+int Widget::rateWidth(int height, RateText::Shape shape) const
+{
+    return RateText::measured(rateFontFor(height), shape, ui->label_up).size.width();
+}
+
 int Widget::rowWidth(int height, RateText::Shape shape) const
 {
-    const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), height) : 0;
-    return gauge + rowIconSize(height).width() + rowSpacing
-            + RateText::measured(rateFontFor(height), shape, ui->label_up).size.width();
+    return ItemLayout::rowWidth(height, parts(), rateWidth(height, shape));
+}
+
+int Widget::columnRateHeight(int width) const
+{
+    return RateText::fitted(QSize(width, QWIDGETSIZE_MAX), ui->label_up).size.height();
 }
 
 int Widget::columnHeight(int width) const
 {
-    const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), width) : 0;
-    const RateText text = RateText::fitted(QSize(width, QWIDGETSIZE_MAX), ui->label_up);
-    return gauge + 2 * (columnIconSize().height() + text.size.height());
-}
-
-QSize Widget::rowIconSize(int height) const
-{
-    // Below the form's height, the form's arrows shrunk to fit.
-    if (height >= formHeight)
-        return iconSizeFor(height, divisor);
-    return fittedIconSize(iconSizeFor(formHeight, divisor), height);
-}
-
-QSize Widget::columnIconSize() const
-{
-    return iconSizeFor(formHeight, divisor);
+    return ItemLayout::columnHeight(width, parts(), columnRateHeight(width));
 }
 
 void Widget::setOrientation(Qt::Orientation orientation)
@@ -294,25 +289,20 @@ void Widget::arrange(QSize size)
     if (!temperature) // still under construction
         return;
     releaseRates();
-    if (dockLayout.orientation == Qt::Horizontal) {
-        // A cell higher than a row that its width holds shows the highest that it does: the
-        // form's row, or else the row the item asked for.
-        int height = size.height();
-        for (const int lower : {int(formHeight), dockLayout.across()}) {
-            if (lower < height && size.width() < rowWidth(height, RateText::Shape::OneLine))
-                height = lower;
-        }
-        // A row's hint leaves room for the rates' trailing tab; the row needs none.
-        if (height >= lowestCellHeight
-            && size.width() >= rowWidth(height, RateText::Shape::OneLine))
-            arrangeRow(height);
-        else
-            arrangeSingle(size);
-    } else {
-        if (size.width() >= lowestCellHeight && size.height() >= columnHeight(size.width()))
-            arrangeColumn(size.width());
-        else
-            arrangeSingle(size);
+    const ItemLayout::Choice choice = dockLayout.choose(
+            size, parts(),
+            [this](int height) { return rateWidth(height, RateText::Shape::OneLine); },
+            [this](int width) { return columnRateHeight(width); });
+    switch (choice.arrangement) {
+    case Arrangement::Row:
+        arrangeRow(choice.rowHeight);
+        break;
+    case Arrangement::Column:
+        arrangeColumn(size.width());
+        break;
+    case Arrangement::Single:
+        arrangeSingle(size);
+        break;
     }
 }
 
@@ -333,7 +323,7 @@ void Widget::arrangeRow(int height)
     }
     setRateText(text);
     for (QLabel *icon : {ui->label, ui->label_2}) {
-        icon->setFixedSize(rowIconSize(height));
+        icon->setFixedSize(ItemLayout::rowIconSize(height, divisor));
         icon->show();
     }
     // The gauge's own minimum is its circle's side; it follows the height it is given.
@@ -355,7 +345,7 @@ void Widget::arrangeColumn(int width)
     }
     setRateText(text);
     for (QLabel *icon : {ui->label, ui->label_2}) {
-        icon->setFixedSize(columnIconSize());
+        icon->setFixedSize(ItemLayout::columnIconSize(divisor));
         icon->show();
     }
     temperature->setMinimumWidth(0);
@@ -371,8 +361,9 @@ void Widget::arrangeSingle(QSize size)
     // A lone rate keeps its arrow: the divisor's, or one small enough to leave the text
     // its room.
     const auto besideArrow = [&](QSize arrow) {
-        return RateText::fitted(QSize(size.width() - arrow.width() - rowSpacing, size.height()),
-                                ui->label_up);
+        return RateText::fitted(
+                QSize(size.width() - arrow.width() - ItemLayout::rowSpacing, size.height()),
+                ui->label_up);
     };
     const QSize small = fittedIconSize(iconSizeFor(formHeight, divisor),
                                        qMin(size.height(), 2 * singleArrowHeight));
@@ -413,7 +404,7 @@ void Widget::stackRates(bool underArrows)
             = underArrows ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     ui->horizontalLayout_2->setDirection(direction);
     ui->horizontalLayout->setDirection(direction);
-    ui->horizontalLayout->setSpacing(underArrows ? 0 : rowSpacing);
+    ui->horizontalLayout->setSpacing(underArrows ? 0 : ItemLayout::rowSpacing);
     // The form's columns in a row; in a column, each rate under its arrow.
     QVBoxLayout *from = underArrows ? ui->verticalLayout_2 : ui->verticalLayout;
     QVBoxLayout *to = underArrows ? ui->verticalLayout : ui->verticalLayout_2;

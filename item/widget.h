@@ -81,12 +81,7 @@ public:
 
     Temperature *temperatureGauge() const { return temperature; }
 
-    /// How the item lays out its parts for the size it is given.
-    enum class Arrangement {
-        Row, ///< the gauge, the arrows and the rates side by side: a horizontal dock
-        Column, ///< the gauge on top, each arrow above its rate: a vertical dock
-        Single, ///< one reading alone, for a box too small for either
-    };
+    using Arrangement = ItemLayout::Arrangement;
 
     /// A row for a horizontal dock (the default), a column for a vertical one.
     void setOrientation(Qt::Orientation orientation);
@@ -122,10 +117,13 @@ private:
     void showRates(unsigned long long upload, unsigned long long download);
     // Names the interfaces counted in the rate labels' tips and descriptions.
     void showCounted(const QStringList &names);
+    ItemLayout::Parts parts() const;
+    // The widest rate's width in a row of `height` pixels, and its height fitted to a
+    // column `width` pixels wide, measured as the rate labels draw them.
+    int rateWidth(int height, RateText::Shape shape) const;
+    int columnRateHeight(int width) const;
     int rowWidth(int height, RateText::Shape shape = RateText::Shape::Row) const;
     int columnHeight(int width) const;
-    QSize rowIconSize(int height) const;
-    QSize columnIconSize() const;
     // Lays the parts out for `size`: fonts, arrows, gauge and which parts show.
     void arrange(QSize size);
     void arrangeRow(int height);
