@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -39,6 +40,20 @@ void write(const QString &path, const QByteArray &text)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
         qFatal("bench_item: cannot write %s", qPrintable(path));
 }
+
+// A counters file whose interface grows by 150 000 and 300 000 bytes in turn, so that each
+// tick's rates change.
+struct GrowingCounters
+{
+    QString path;
+    unsigned long long bytes = 1000000;
+
+    void operator()(int i)
+    {
+        bytes += i % 2 ? 150000 : 300000;
+        write(path, netDevText({{"eth0", bytes, bytes}}));
+    }
+};
 
 // Counts the layout passes a panel is asked for.
 class LayoutCounter : public QObject
@@ -118,32 +133,23 @@ int main(int argc, char **argv)
     const auto tick = measure([&] { item.refreshSpeed(Widget::speedIntervalMs); }, [](int) {});
     std::printf("tick_ns %.0f\ntick_allocations %g\n", tick.first, tick.second);
 
-    // A tick whose rates change, so that both texts are formatted and set: the counters of a
-    // file grow by 150 000 and 300 000 bytes in turn.
+    // A tick whose rates change, so that both texts are formatted and set.
     QTemporaryDir dir;
-    const QString counters = dir.filePath(QStringLiteral("dev"));
-    unsigned long long bytes = 1000000;
-    auto grow = [&](int i) {
-        bytes += i % 2 ? 150000 : 300000;
-        write(counters, netDevText({{"eth0", bytes, bytes}}));
-    };
+    GrowingCounters grow {dir.filePath(QStringLiteral("dev"))};
     grow(0);
-    Widget changing(nullptr, counters);
+    Widget changing(nullptr, grow.path);
     changing.show();
-    const auto changed = measure([&] { changing.refreshSpeed(Widget::speedIntervalMs); }, grow);
+    const auto changed
+            = measure([&] { changing.refreshSpeed(Widget::speedIntervalMs); }, std::ref(grow));
     std::printf("tick_changed_ns %.0f\ntick_changed_allocations %g\n", changed.first,
                 changed.second);
 
     // The whole tick in a panel, the rates changing each time, beside a label whose text
     // changes as often.
-    const QString docked = dir.filePath(QStringLiteral("docked"));
-    unsigned long long dockedBytes = 1000000;
-    auto growDocked = [&](int i) {
-        dockedBytes += i % 2 ? 150000 : 300000;
-        write(docked, netDevText({{"eth0", dockedBytes, dockedBytes}}));
-    };
+    GrowingCounters growDocked {dir.filePath(QStringLiteral("docked"))};
     growDocked(0);
-    auto *dockItem = new Widget(nullptr, docked, false, dir.filePath(QStringLiteral("none")));
+    auto *dockItem
+            = new Widget(nullptr, growDocked.path, false, dir.filePath(QStringLiteral("none")));
     // As at the bottom of the 5.5.81 dock, 40 pixels high: a cell as large as the hint.
     dockItem->setDockThickness(40, 10);
     Panel itemPanel(dockItem, dockItem->sizeHint());
@@ -155,7 +161,7 @@ int main(int argc, char **argv)
                 dockItem->refreshSpeed(Widget::speedIntervalMs);
                 Panel::settle();
             },
-            growDocked);
+            std::ref(growDocked));
     const double itemLayouts = double(itemPanel.layouts.passes - itemLayoutsBefore);
     auto *text = new QLabel(QStringLiteral("0 K/s"));
     Panel labelPanel(text, dockItem->sizeHint());
