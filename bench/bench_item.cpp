@@ -6,6 +6,9 @@
 //
 //   bench_item [NET_DEV_PATH]    the speed tick reads NET_DEV_PATH (default /proc/net/dev)
 //
+// The item's whole tick is measured as a dock has it, in a panel's row: the rates set, the
+// layout passes that follow and the paint, beside a label whose text changes as often.
+//
 // Figures go out as "name value" lines.
 
 #include "allocationcounter.h"
@@ -16,12 +19,15 @@
 #include "widget.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -34,6 +40,56 @@ void write(const QString &path, const QByteArray &text)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
         qFatal("bench_item: cannot write %s", qPrintable(path));
 }
+
+// A counters file whose interface grows by 150 000 and 300 000 bytes in turn, so that each
+// tick's rates change.
+struct GrowingCounters
+{
+    QString path;
+    unsigned long long bytes = 1000000;
+
+    void operator()(int i)
+    {
+        bytes += i % 2 ? 150000 : 300000;
+        write(path, netDevText({{"eth0", bytes, bytes}}));
+    }
+};
+
+// Counts the layout passes a panel is asked for.
+class LayoutCounter : public QObject
+{
+public:
+    unsigned long long passes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++passes;
+        return false;
+    }
+};
+
+// A dock's cell: `item` in a box layout, the cell's size fixed at `size`, shown, so that a
+// change posts its layout passes and paints as in a dock.
+struct Panel
+{
+    Panel(QWidget *item, QSize size)
+    {
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(item);
+        window.installEventFilter(&layouts);
+        window.setFixedSize(size);
+        window.show();
+        QCoreApplication::sendPostedEvents();
+    }
+    // Delivers the layout passes and the paint a change has posted.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
+
+    QWidget window;
+    LayoutCounter layouts;
+};
 
 // Median over rounds of the ns of one call of `run`, `prepare` left out of the time; and the
 // heap allocations of one call.
@@ -77,21 +133,54 @@ int main(int argc, char **argv)
     const auto tick = measure([&] { item.refreshSpeed(Widget::speedIntervalMs); }, [](int) {});
     std::printf("tick_ns %.0f\ntick_allocations %g\n", tick.first, tick.second);
 
-    // A tick whose rates change, so that both texts are formatted and set: the counters of a
-    // file grow by 150 000 and 300 000 bytes in turn.
+    // A tick whose rates change, so that both texts are formatted and set.
     QTemporaryDir dir;
-    const QString counters = dir.filePath(QStringLiteral("dev"));
-    unsigned long long bytes = 1000000;
-    auto grow = [&](int i) {
-        bytes += i % 2 ? 150000 : 300000;
-        write(counters, netDevText({{"eth0", bytes, bytes}}));
-    };
+    GrowingCounters grow {dir.filePath(QStringLiteral("dev"))};
     grow(0);
-    Widget changing(nullptr, counters);
+    Widget changing(nullptr, grow.path);
     changing.show();
-    const auto changed = measure([&] { changing.refreshSpeed(Widget::speedIntervalMs); }, grow);
+    const auto changed
+            = measure([&] { changing.refreshSpeed(Widget::speedIntervalMs); }, std::ref(grow));
     std::printf("tick_changed_ns %.0f\ntick_changed_allocations %g\n", changed.first,
                 changed.second);
+
+    // The whole tick in a panel, the rates changing each time, beside a label whose text
+    // changes as often.
+    GrowingCounters growDocked {dir.filePath(QStringLiteral("docked"))};
+    growDocked(0);
+    auto *dockItem
+            = new Widget(nullptr, growDocked.path, false, dir.filePath(QStringLiteral("none")));
+    // As at the bottom of the 5.5.81 dock, 40 pixels high: a cell as large as the hint.
+    dockItem->setDockThickness(40, 10);
+    Panel itemPanel(dockItem, dockItem->sizeHint());
+    dockItem->setRefreshing(true); // a fresh baseline, the timers stopped again below
+    dockItem->setRefreshing(false);
+    const unsigned long long itemLayoutsBefore = itemPanel.layouts.passes;
+    const auto whole = measure(
+            [&] {
+                dockItem->refreshSpeed(Widget::speedIntervalMs);
+                Panel::settle();
+            },
+            std::ref(growDocked));
+    const double itemLayouts = double(itemPanel.layouts.passes - itemLayoutsBefore);
+    auto *text = new QLabel(QStringLiteral("0 K/s"));
+    Panel labelPanel(text, dockItem->sizeHint());
+    QString shown[2] = {QStringLiteral("146 K/s"), QStringLiteral("293 K/s")};
+    int turn = 0;
+    const unsigned long long labelLayoutsBefore = labelPanel.layouts.passes;
+    const auto label = measure(
+            [&] {
+                text->setText(shown[turn ^= 1]);
+                Panel::settle();
+            },
+            [](int) {});
+    const double labelLayouts = double(labelPanel.layouts.passes - labelLayoutsBefore);
+    // measure() makes 20 warm-up calls and 15 rounds of 200.
+    constexpr double calls = 20 + 15 * 200;
+    std::printf("whole_tick_ns %.0f\nwhole_tick_allocations %g\nwhole_tick_layouts %.2f\n"
+                "label_tick_ns %.0f\nlabel_tick_allocations %g\nlabel_tick_layouts %.2f\n",
+                whole.first, whole.second, itemLayouts / calls, label.first, label.second,
+                labelLayouts / calls);
 
     // The gauge reads the sensor it chose in a sysfs tree, as on an AMD desktop.
     writeTree(dir,

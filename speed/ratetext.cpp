@@ -4,6 +4,7 @@
 #include "ratetext.h"
 
 #include <QFontMetrics>
+#include <QStringBuilder>
 
 namespace {
 
@@ -57,4 +58,27 @@ QString RateText::shaped(const QString &text, Shape shape)
     if (shape == Shape::TwoLines)
         shown.replace(QLatin1Char(' '), QLatin1Char('\n'));
     return shown;
+}
+
+QString RateText::formatted(unsigned long long byteCount)
+{
+    double value = static_cast<double>(kilobytes(byteCount));
+    QLatin1String unit(" K/s");
+    // The unit is chosen after rounding: a number that would round to 1024 moves up a unit,
+    // so that no label shows 1024 M/s for 1 G/s. Kilobytes are whole already.
+    if (value >= 1024) {
+        value /= 1024;
+        unit = QLatin1String(" M/s");
+    }
+    if (value >= 1023.5) {
+        value /= 1024;
+        unit = QLatin1String(" G/s");
+    }
+    // One allocation for the number and one for the whole text.
+    return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');
+}
+
+unsigned long long RateText::kilobytes(unsigned long long byteCount)
+{
+    return static_cast<unsigned long long>(static_cast<double>(byteCount) / 1024);
 }

@@ -31,6 +31,12 @@ struct RateText
     static RateText fitted(QSize room, const QPaintDevice *device);
     /// `text`, a formatted rate, in `shape`.
     static QString shaped(const QString &text, Shape shape);
+    /// The rate text for a byte count per second: a whole number, " K/s", " M/s" or " G/s"
+    /// (powers of 1024), and a tab.
+    static QString formatted(unsigned long long byteCount);
+    /// The whole kilobytes in a byte count, as formatted() counts them: the text follows
+    /// from them alone.
+    static unsigned long long kilobytes(unsigned long long byteCount);
 
     QFont font;
     Shape shape = Shape::Row;

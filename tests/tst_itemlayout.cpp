@@ -12,7 +12,11 @@ class TestItemLayout : public QObject
 private slots:
     void across_data();
     void across();
+    void choice_data();
+    void choice();
 };
+
+Q_DECLARE_METATYPE(ItemLayout::Arrangement)
 
 void TestItemLayout::across_data()
 {
@@ -50,6 +54,67 @@ void TestItemLayout::across()
     layout.dockThickness = thickness;
     layout.dockMargin = margin;
     QCOMPARE(layout.across(), across);
+}
+
+void TestItemLayout::choice_data()
+{
+    using Arrangement = ItemLayout::Arrangement;
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<bool>("gauge");
+    QTest::addColumn<int>("thickness"); // the dock's, with a margin of 4; 0 untold
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<Arrangement>("arrangement");
+    QTest::addColumn<int>("across"); // the row's height or the column's width
+    // The rate is 50 pixels wide on one line at any height, 24 high in a column; the gauge's
+    // circle 30 pixels, the arrows the form's 9x12. A row of 36 is 30 + 9 + 2 + 50 = 91 wide,
+    // one of 20 is 20 + 7 + 2 + 50 = 79, one of 45 is 30 + 11 + 2 + 50 = 93; a column is
+    // 30 + 2 * (12 + 24) = 102 high.
+    QTest::newRow("row") << Qt::Horizontal << true << 0 << QSize(91, 36) << Arrangement::Row << 36;
+    QTest::newRow("row-a-pixel-short")
+            << Qt::Horizontal << true << 0 << QSize(90, 36) << Arrangement::Single << 0;
+    QTest::newRow("row-without-gauge")
+            << Qt::Horizontal << false << 0 << QSize(61, 36) << Arrangement::Row << 36;
+    QTest::newRow("higher-cell-wide-enough")
+            << Qt::Horizontal << true << 0 << QSize(93, 45) << Arrangement::Row << 45;
+    QTest::newRow("higher-cell-shows-the-form's-row")
+            << Qt::Horizontal << true << 0 << QSize(91, 45) << Arrangement::Row << 36;
+    QTest::newRow("higher-cell-shows-the-asked-row")
+            << Qt::Horizontal << true << 28 << QSize(80, 36) << Arrangement::Row << 20;
+    QTest::newRow("asked-row-too-narrow")
+            << Qt::Horizontal << true << 28 << QSize(78, 36) << Arrangement::Single << 0;
+    QTest::newRow("below-the-lowest-row")
+            << Qt::Horizontal << true << 0 << QSize(200, 19) << Arrangement::Single << 0;
+    QTest::newRow("column") << Qt::Vertical << true << 0 << QSize(40, 102) << Arrangement::Column
+                            << 40;
+    QTest::newRow("column-a-pixel-short")
+            << Qt::Vertical << true << 0 << QSize(40, 101) << Arrangement::Single << 0;
+    QTest::newRow("narrowest-column")
+            << Qt::Vertical << true << 0 << QSize(20, 92) << Arrangement::Column << 20;
+    QTest::newRow("wider-cell-shows-the-asked-column")
+            << Qt::Vertical << true << 37 << QSize(40, 101) << Arrangement::Column << 29;
+    QTest::newRow("below-the-narrowest-column")
+            << Qt::Vertical << true << 0 << QSize(19, 200) << Arrangement::Single << 0;
+}
+
+void TestItemLayout::choice()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(bool, gauge);
+    QFETCH(int, thickness);
+    QFETCH(QSize, box);
+    QFETCH(ItemLayout::Arrangement, arrangement);
+    QFETCH(int, across);
+    ItemLayout layout;
+    layout.orientation = orientation;
+    layout.dockThickness = thickness;
+    layout.dockMargin = 4;
+    ItemLayout::Parts parts;
+    parts.gauge = gauge;
+    const ItemLayout::Choice choice = layout.choose(
+            box, parts, [](int) { return 50; }, [](int) { return 24; });
+    QCOMPARE(choice.arrangement, arrangement);
+    QCOMPARE(arrangement == ItemLayout::Arrangement::Column ? choice.columnWidth : choice.rowHeight,
+             across);
 }
 
 QTEST_APPLESS_MAIN(TestItemLayout)

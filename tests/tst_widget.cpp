@@ -3,6 +3,7 @@
 
 #include "netdevtext.h"
 #include "sensorthread.h"
+#include "sysfstree.h"
 #include "temperature.h"
 #include "testfile.h"
 #include "widget.h"
@@ -128,6 +129,8 @@ private slots:
     void ratesAcrossSamples_data();
     void ratesAcrossSamples();
     void refreshing();
+    void newRateLeavesDockAlone_data();
+    void newRateLeavesDockAlone();
 };
 
 void TestWidget::formatSpeed_data()
@@ -940,7 +943,10 @@ void TestWidget::refreshing()
 {
     Fixture counters;
     counters.write(netDev(1000000, 2000000));
-    Widget widget(nullptr, counters.path, false);
+    // The gauge reads a sensor of the test's own, not this machine's.
+    QTemporaryDir sysfs;
+    writeTree(sysfs, hwmon(0, "k10temp", {{"Tctl", "46000"}}));
+    Widget widget(nullptr, counters.path, false, sysfs.path());
     auto active = [&] {
         QList<bool> list;
         for (const QTimer *timer : widget.findChildren<QTimer *>())
@@ -968,6 +974,83 @@ void TestWidget::refreshing()
     widget.refreshSpeed(1500);
     QCOMPARE(label(widget, "label_down")->text(), Widget::getFormatSpeed(100000));
     QCOMPARE(label(widget, "label_up")->text(), Widget::getFormatSpeed(200000));
+    // The reading came from the sensor the widget was given.
+    QTRY_COMPARE(widget.temperatureGauge()->circle()->value(), 46);
+}
+
+Q_DECLARE_METATYPE(Widget::Arrangement)
+
+// Counts the layout passes posted to a widget.
+class LayoutRequests : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+void TestWidget::newRateLeavesDockAlone_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<int>("thickness");
+    QTest::addColumn<Widget::Arrangement>("arrangement");
+    // The boxes the docks give the item: a row as high as the form's or lower.
+    QTest::newRow("row") << Qt::Horizontal << 36 << Widget::Arrangement::Row;
+    QTest::newRow("low-row") << Qt::Horizontal << 20 << Widget::Arrangement::Row;
+    QTest::newRow("column") << Qt::Vertical << 40 << Widget::Arrangement::Column;
+    QTest::newRow("single") << Qt::Vertical << 16 << Widget::Arrangement::Single;
+}
+
+void TestWidget::newRateLeavesDockAlone()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(int, thickness);
+    QFETCH(Widget::Arrangement, arrangement);
+
+    // The item's size does not follow its text: a new rate repaints the labels and lays
+    // out neither the item nor its dock.
+    Fixture counters;
+    unsigned long long total = 1000000;
+    counters.write(netDev(total, total));
+    auto *widget = new Widget(nullptr, counters.path, false);
+    DockCell dock(widget, orientation, thickness);
+    widget->setOrientation(orientation);
+    dock.settle();
+    dock.cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock.cell));
+    dock.settle();
+    QCOMPARE(widget->arrangement(), arrangement);
+    widget->setRefreshing(true);
+    widget->setRefreshing(false);
+    LayoutRequests cellLayouts;
+    LayoutRequests itemLayouts;
+    dock.cell.installEventFilter(&cellLayouts);
+    widget->installEventFilter(&itemLayouts);
+    const QSize hint = widget->sizeHint();
+    const QRect up = label(*widget, "label_up")->geometry();
+    const QRect down = label(*widget, "label_down")->geometry();
+    for (unsigned long long rate : ratesToShow) {
+        showRate(*widget, counters, total, rate);
+        QCoreApplication::sendPostedEvents();
+    }
+    // The last rate shows, in whatever shape the arrangement gives it.
+    QString shown
+            = RateText::shaped(label(*widget, "label_down")->text(), RateText::Shape::OneLine);
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QCOMPARE(
+            shown,
+            RateText::shaped(Widget::getFormatSpeed(ratesToShow.last()), RateText::Shape::OneLine));
+    QCOMPARE(cellLayouts.count, 0);
+    QCOMPARE(itemLayouts.count, 0);
+    QCOMPARE(widget->sizeHint(), hint);
+    QCOMPARE(label(*widget, "label_up")->geometry(), up);
+    QCOMPARE(label(*widget, "label_down")->geometry(), down);
 }
 
 QTEST_MAIN(TestWidget)

@@ -6,6 +6,7 @@
 #include "itemlayout.h"
 #include "ratetext.h"
 #include "speedsampler.h"
+#include "temperature.h"
 #include "trafficcounter.h"
 
 #include <QFont>
@@ -14,7 +15,6 @@
 #include <QWidget>
 
 class QLabel;
-class Temperature;
 class Ui_Widget;
 
 /// The dock item: the temperature gauge, the upload and download arrows, and the live upload
@@ -28,10 +28,11 @@ public:
     /// The arrows' divisor: each icon a third of the item's height.
     static constexpr int iconDivisor = 3;
 
-    /// Reads `netDevPath` and refreshes the rates and the gauge, unless `refreshing` is false.
+    /// Reads `netDevPath` for the rates and the sysfs tree `sysfsPath` for the gauge (see
+    /// Temperature), and refreshes both unless `refreshing` is false.
     explicit Widget(QWidget *parent = nullptr,
                     const QString &netDevPath = TrafficCounter::defaultPath(),
-                    bool refreshing = true);
+                    bool refreshing = true, const QString &sysfsPath = Temperature::defaultPath());
     ~Widget() override;
 
     /// Starts the rates, from a fresh baseline, and the gauge; or stops both, so that no
@@ -55,8 +56,7 @@ public:
     /// Samples the counters and shows the rates of the `elapsedMs` since the previous sample.
     void refreshSpeed(qint64 elapsedMs);
 
-    /// The rate text for a byte count per second: a whole number, " K/s", " M/s" or " G/s"
-    /// (powers of 1024), and a tab.
+    /// The rate text for a byte count per second (RateText::formatted()).
     static QString getFormatSpeed(unsigned long long byteCount);
 
     /// The rate labels' point size for a widget of `height` pixels.
@@ -81,12 +81,7 @@ public:
 
     Temperature *temperatureGauge() const { return temperature; }
 
-    /// How the item lays out its parts for the size it is given.
-    enum class Arrangement {
-        Row, ///< the gauge, the arrows and the rates side by side: a horizontal dock
-        Column, ///< the gauge on top, each arrow above its rate: a vertical dock
-        Single, ///< one reading alone, for a box too small for either
-    };
+    using Arrangement = ItemLayout::Arrangement;
 
     /// A row for a horizontal dock (the default), a column for a vertical one.
     void setOrientation(Qt::Orientation orientation);
@@ -118,14 +113,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void Init(bool refreshing);
+    void Init(bool refreshing, const QString &sysfsPath);
     void showRates(unsigned long long upload, unsigned long long download);
     // Names the interfaces counted in the rate labels' tips and descriptions.
     void showCounted(const QStringList &names);
+    ItemLayout::Parts parts() const;
+    // The widest rate's width in a row of `height` pixels, and its height fitted to a
+    // column `width` pixels wide, measured as the rate labels draw them.
+    int rateWidth(int height, RateText::Shape shape) const;
+    int columnRateHeight(int width) const;
     int rowWidth(int height, RateText::Shape shape = RateText::Shape::Row) const;
     int columnHeight(int width) const;
-    QSize rowIconSize(int height) const;
-    QSize columnIconSize() const;
     // Lays the parts out for `size`: fonts, arrows, gauge and which parts show.
     void arrange(QSize size);
     void arrangeRow(int height);
@@ -139,8 +137,25 @@ private:
     void setRateText(const RateText &text);
     // Keeps `text` as `kept` and shows it in the current shape.
     void showRate(QLabel *label, QString &kept, const QString &text);
+    // Holds the shown rate labels at the size their layout gave them, so that a new text
+    // repaints the label alone instead of laying out the item and its dock again; and lets
+    // them go before the parts are arranged anew.
+    void holdRates();
+    void releaseRates();
 
     ItemLayout dockLayout;
+    // The size hint measures the widest rate texts: measured once per change of what it
+    // depends on, not on every layout pass of the dock.
+    mutable QSize hint;
+    mutable int hintDpi = 0;
+    // A rate label's own limits while it is held at its size.
+    struct HeldRate
+    {
+        bool held = false;
+        QSize minimum;
+        QSize maximum;
+    };
+    HeldRate heldRates[2]; // label_up, label_down
     Arrangement arranged = Arrangement::Row;
     bool gaugeWanted = true; // the display mode's choice; a Single box may override it
     int divisor = iconDivisor; // as last given to changeIconMultiple()

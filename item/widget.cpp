@@ -3,7 +3,6 @@
 
 #include "widget.h"
 
-#include "temperature.h"
 #include "ui_widget.h"
 
 #include <QBoxLayout>
@@ -17,18 +16,12 @@
 
 namespace {
 
-constexpr int rowSpacing = 2; // the form's, between the arrows and the rates
 constexpr int singleArrowHeight = 8; // a lone rate's arrow, at most
-
-// The whole kilobytes in a byte count, as the rate text counts them.
-unsigned long long kilobytes(unsigned long long byteCount)
-{
-    return static_cast<unsigned long long>(static_cast<double>(byteCount) / 1024);
-}
 
 } // namespace
 
-Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
+Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing,
+               const QString &sysfsPath)
     : QWidget(parent),
       ui(new Ui_Widget),
       sampler(new SpeedSampler(netDevPath, SpeedSampler::monotonicMs, this))
@@ -39,7 +32,7 @@ Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing)
     ui->horizontalLayout_2->setSizeConstraint(QLayout::SetNoConstraint);
     uploadText = ui->label_up->text();
     downloadText = ui->label_down->text();
-    Init(refreshing);
+    Init(refreshing, sysfsPath);
     ui->label_down->setMinimumHeight(18);
     ui->label_up->setMinimumHeight(18);
 }
@@ -49,7 +42,7 @@ Widget::~Widget()
     delete ui;
 }
 
-void Widget::Init(bool refreshing)
+void Widget::Init(bool refreshing, const QString &sysfsPath)
 {
     changeIconMultiple(iconDivisor);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -58,7 +51,7 @@ void Widget::Init(bool refreshing)
         move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
     }
 
-    temperature = new Temperature(this, Temperature::defaultPath(), refreshing);
+    temperature = new Temperature(this, sysfsPath, refreshing);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
     ui->label_down->setAccessibleName(QStringLiteral("download rate"));
@@ -113,6 +106,7 @@ void Widget::changeIconMultiple(int divisor)
 {
     if (divisor < 1)
         return;
+    hint = QSize();
     const QPixmap upload(QStringLiteral(":/icon/上传"));
     const QPixmap download(QStringLiteral(":/icon/下载"));
     // The form's icon labels scale their pictures to this size.
@@ -135,12 +129,12 @@ void Widget::showRates(unsigned long long upload, unsigned long long download)
 {
     // The text follows from the kilobyte count alone: an unchanged count leaves the label,
     // and the tick allocates nothing.
-    const unsigned long long uploadKilobytes = kilobytes(upload);
+    const unsigned long long uploadKilobytes = RateText::kilobytes(upload);
     if (uploadKilobytes != shownUpload) {
         shownUpload = uploadKilobytes;
         showRate(ui->label_up, uploadText, getFormatSpeed(upload));
     }
-    const unsigned long long downloadKilobytes = kilobytes(download);
+    const unsigned long long downloadKilobytes = RateText::kilobytes(download);
     if (downloadKilobytes != shownDownload) {
         shownDownload = downloadKilobytes;
         showRate(ui->label_down, downloadText, getFormatSpeed(download));
@@ -158,20 +152,7 @@ void Widget::showCounted(const QStringList &names)
 
 QString Widget::getFormatSpeed(unsigned long long byteCount)
 {
-    double value = static_cast<double>(kilobytes(byteCount));
-    QLatin1String unit(" K/s");
-    // The unit is chosen after rounding: a number that would round to 1024 moves up a unit,
-    // so that no label shows 1024 M/s for 1 G/s. Kilobytes are whole already.
-    if (value >= 1024) {
-        value /= 1024;
-        unit = QLatin1String(" M/s");
-    }
-    if (value >= 1023.5) {
-        value /= 1024;
-        unit = QLatin1String(" G/s");
-    }
-    // One allocation for the number and one for the whole text.
-    return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');
+    return RateText::formatted(byteCount);
 }
 
 int Widget::pointSizeFor(int height)
@@ -193,7 +174,7 @@ int Widget::pointSizeFor(int height)
 
 QSize Widget::iconSizeFor(int height, int divisor)
 {
-    return QSize(height / (divisor + 1), height / divisor);
+    return ItemLayout::iconSize(height, divisor);
 }
 
 QFont Widget::rateFontFor(int height)
@@ -208,17 +189,20 @@ QFont Widget::rateFontFor(int height)
 
 QSize Widget::fittedIconSize(QSize wanted, int height)
 {
-    if (wanted.isEmpty() || 2 * wanted.height() <= height)
-        return wanted;
-    return wanted.scaled(wanted.width(), height / 2, Qt::KeepAspectRatio);
+    return ItemLayout::fittedIconSize(wanted, height);
 }
 
 QSize Widget::sizeHint() const
 {
+    // The screen's resolution sizes a text in points.
+    const int dpi = ui->label_up->logicalDpiY();
+    if (hint.isValid() && dpi == hintDpi)
+        return hint;
     const int across = dockLayout.across();
-    if (dockLayout.orientation == Qt::Horizontal)
-        return QSize(rowWidth(across), across);
-    return QSize(across, columnHeight(across));
+    hint = dockLayout.orientation == Qt::Horizontal ? QSize(rowWidth(across), across)
+                                                    : QSize(across, columnHeight(across));
+    hintDpi = dpi;
+    return hint;
 }
 
 QSize Widget::minimumSizeHint() const
@@ -226,31 +210,29 @@ QSize Widget::minimumSizeHint() const
     return QSize(smallestBox, smallestBox);
 }
 
+ItemLayout::Parts Widget::parts() const
+{
+    return {gaugeWanted, temperature->naturalSide(), divisor};
+}
+
+int Widget::rateWidth(int height, RateText::Shape shape) const
+{
+    return RateText::measured(rateFontFor(height), shape, ui->label_up).size.width();
+}
+
 int Widget::rowWidth(int height, RateText::Shape shape) const
 {
-    const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), height) : 0;
-    return gauge + rowIconSize(height).width() + rowSpacing
-            + RateText::measured(rateFontFor(height), shape, ui->label_up).size.width();
+    return ItemLayout::rowWidth(height, parts(), rateWidth(height, shape));
+}
+
+int Widget::columnRateHeight(int width) const
+{
+    return RateText::fitted(QSize(width, QWIDGETSIZE_MAX), ui->label_up).size.height();
 }
 
 int Widget::columnHeight(int width) const
 {
-    const int gauge = gaugeWanted ? qMin(temperature->naturalSide(), width) : 0;
-    const RateText text = RateText::fitted(QSize(width, QWIDGETSIZE_MAX), ui->label_up);
-    return gauge + 2 * (columnIconSize().height() + text.size.height());
-}
-
-QSize Widget::rowIconSize(int height) const
-{
-    // Below the form's height, the form's arrows shrunk to fit.
-    if (height >= formHeight)
-        return iconSizeFor(height, divisor);
-    return fittedIconSize(iconSizeFor(formHeight, divisor), height);
-}
-
-QSize Widget::columnIconSize() const
-{
-    return iconSizeFor(formHeight, divisor);
+    return ItemLayout::columnHeight(width, parts(), columnRateHeight(width));
 }
 
 void Widget::setOrientation(Qt::Orientation orientation)
@@ -283,6 +265,7 @@ void Widget::setDockThickness(int thickness, int margin)
 
 void Widget::followHint(QSize before)
 {
+    this->hint = QSize(); // the state it measured changed
     const QSize hint = sizeHint();
     // The 6.0 dock fixes the item at its hint only when it shows it or moves to another
     // edge, the newest loader only when it takes it; the 6.0 dock's vertical box fixes the
@@ -305,31 +288,21 @@ void Widget::arrange(QSize size)
 {
     if (!temperature) // still under construction
         return;
-    if (dockLayout.orientation == Qt::Horizontal) {
-        // A cell higher than a row that its width holds shows the highest that it does: the
-        // form's row, or else the row the item asked for.
-        int height = size.height();
-        for (const int lower : {int(formHeight), dockLayout.across()}) {
-            if (lower < height && size.width() < rowWidth(height, RateText::Shape::OneLine))
-                height = lower;
-        }
-        // A row's hint leaves room for the rates' trailing tab; the row needs none.
-        if (height >= lowestCellHeight
-            && size.width() >= rowWidth(height, RateText::Shape::OneLine))
-            arrangeRow(height);
-        else
-            arrangeSingle(size);
-    } else {
-        // A cell wider than the column the item asked for, and no higher than its hint,
-        // shows that column.
-        int width = size.width();
-        const int asked = dockLayout.across();
-        if (asked < width && size.height() < columnHeight(width))
-            width = asked;
-        if (width >= lowestCellHeight && size.height() >= columnHeight(width))
-            arrangeColumn(width);
-        else
-            arrangeSingle(size);
+    releaseRates();
+    const ItemLayout::Choice choice = dockLayout.choose(
+            size, parts(),
+            [this](int height) { return rateWidth(height, RateText::Shape::OneLine); },
+            [this](int width) { return columnRateHeight(width); });
+    switch (choice.arrangement) {
+    case Arrangement::Row:
+        arrangeRow(choice.rowHeight);
+        break;
+    case Arrangement::Column:
+        arrangeColumn(choice.columnWidth);
+        break;
+    case Arrangement::Single:
+        arrangeSingle(size);
+        break;
     }
 }
 
@@ -350,7 +323,7 @@ void Widget::arrangeRow(int height)
     }
     setRateText(text);
     for (QLabel *icon : {ui->label, ui->label_2}) {
-        icon->setFixedSize(rowIconSize(height));
+        icon->setFixedSize(ItemLayout::rowIconSize(height, divisor));
         icon->show();
     }
     // The gauge's own minimum is its circle's side; it follows the height it is given.
@@ -372,7 +345,7 @@ void Widget::arrangeColumn(int width)
     }
     setRateText(text);
     for (QLabel *icon : {ui->label, ui->label_2}) {
-        icon->setFixedSize(columnIconSize());
+        icon->setFixedSize(ItemLayout::columnIconSize(divisor));
         icon->show();
     }
     temperature->setMinimumWidth(0);
@@ -388,8 +361,9 @@ void Widget::arrangeSingle(QSize size)
     // A lone rate keeps its arrow: the divisor's, or one small enough to leave the text
     // its room.
     const auto besideArrow = [&](QSize arrow) {
-        return RateText::fitted(QSize(size.width() - arrow.width() - rowSpacing, size.height()),
-                                ui->label_up);
+        return RateText::fitted(
+                QSize(size.width() - arrow.width() - ItemLayout::rowSpacing, size.height()),
+                ui->label_up);
     };
     const QSize small = fittedIconSize(iconSizeFor(formHeight, divisor),
                                        qMin(size.height(), 2 * singleArrowHeight));
@@ -430,7 +404,7 @@ void Widget::stackRates(bool underArrows)
             = underArrows ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     ui->horizontalLayout_2->setDirection(direction);
     ui->horizontalLayout->setDirection(direction);
-    ui->horizontalLayout->setSpacing(underArrows ? 0 : rowSpacing);
+    ui->horizontalLayout->setSpacing(underArrows ? 0 : ItemLayout::rowSpacing);
     // The form's columns in a row; in a column, each rate under its arrow.
     QVBoxLayout *from = underArrows ? ui->verticalLayout_2 : ui->verticalLayout;
     QVBoxLayout *to = underArrows ? ui->verticalLayout : ui->verticalLayout_2;
@@ -466,6 +440,36 @@ void Widget::showRate(QLabel *label, QString &kept, const QString &text)
             countedNames.isEmpty() ? rate : QString(rate % QLatin1String(" on ") % countedNames));
 }
 
+void Widget::holdRates()
+{
+    if (!isVisible())
+        return; // not laid out
+    QLabel *const rates[] = {ui->label_up, ui->label_down};
+    for (int i = 0; i < 2; ++i) {
+        HeldRate &held = heldRates[i];
+        // A row's label that a cell higher than the form stretched keeps following the
+        // layout: held, its minimum would no longer be the form's.
+        const int lowest = rates[i]->minimumHeight();
+        if (held.held || rates[i]->isHidden() || (lowest > 0 && rates[i]->height() != lowest))
+            continue;
+        held = {true, rates[i]->minimumSize(), rates[i]->maximumSize()};
+        rates[i]->setFixedSize(rates[i]->size());
+    }
+}
+
+void Widget::releaseRates()
+{
+    QLabel *const rates[] = {ui->label_up, ui->label_down};
+    for (int i = 0; i < 2; ++i) {
+        HeldRate &held = heldRates[i];
+        if (!held.held)
+            continue;
+        held.held = false;
+        rates[i]->setMinimumSize(held.minimum);
+        rates[i]->setMaximumSize(held.maximum);
+    }
+}
+
 bool Widget::event(QEvent *event)
 {
     switch (event->type()) {
@@ -474,10 +478,19 @@ bool Widget::event(QEvent *event)
         // that size before the first layout pass.
         arrange(size());
         break;
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::StyleChange:
+        hint = QSize();
+        break;
     default:
         break;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The layout has placed the parts by now (it sees these events first).
+    if (event->type() == QEvent::LayoutRequest)
+        holdRates();
+    return handled;
 }
 
 // Only a window of its own follows the mouse. Inside a dock's cell the dock owns the item's
