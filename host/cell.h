@@ -22,8 +22,6 @@ public:
     /// the dock's less its margins, between 20 and 40 pixels.
     static int systemThickness(int dockThickness);
 
-    QWidget *item() const { return held; }
-
     /// Fixes the cell's size for the item's current size hint.
     void fit();
 

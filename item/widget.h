@@ -85,7 +85,6 @@ public:
 
     /// A row for a horizontal dock (the default), a column for a vertical one.
     void setOrientation(Qt::Orientation orientation);
-    Qt::Orientation orientation() const { return dockLayout.orientation; }
     /// Whether the dock lays its plugins in a low row of their own (its fashion mode).
     void setLowRow(bool low);
     /// The dock's size across it and its margin on each side of the item, where the dock
