@@ -5,6 +5,7 @@
 
 #include "cell.h"
 #include "dockproxy.h"
+#include "fakeplugin.h"
 #include "panel.h"
 #include "pluginloader.h"
 #include "pluginsiteminterface.h"
@@ -18,40 +19,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// A plugin of one item that answers the dock's questions as it is told and counts them.
-class FakePlugin final : public PluginsItemInterface
-{
-public:
-    FakePlugin(const QString &name, PluginType pluginType, PluginSizePolicy policy)
-        : name(name), pluginType(pluginType), policy(policy), item(name)
-    { }
-
-    QString pluginName() const override { return name; }
-    void init(PluginProxyInterface *proxyInter) override { hostProxy = proxyInter; }
-    QWidget *itemWidget(const QString &) override { return &item; }
-    PluginType type() override
-    {
-        ++typeCalls;
-        return pluginType;
-    }
-    PluginSizePolicy pluginSizePolicy() const override
-    {
-        ++policyCalls;
-        return policy;
-    }
-
-    const QString name;
-    const PluginType pluginType;
-    const PluginSizePolicy policy;
-    QLabel item;
-    int typeCalls = 0;
-    mutable int policyCalls = 0;
-};
-
-} // namespace
 
 class TestDockProxy : public QObject
 {

@@ -4,6 +4,8 @@
 // The host's side of a plugin as the newest dock's plugin loader plays it: with fake plugins,
 // and with the real one loaded from its file.
 
+#include "fakeplugin.h"
+#include "gaugeof.h"
 #include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
@@ -19,38 +21,6 @@
 #include <QTest>
 
 namespace {
-
-// A plugin of one label that answers as it is told and counts the tips it hands out.
-class FakePlugin final : public PluginsItemInterface
-{
-public:
-    explicit FakePlugin(PluginSizePolicy policy = Custom)
-        : policy(policy), item(QStringLiteral("fake"))
-    { }
-
-    QString pluginName() const override { return QStringLiteral("fake"); }
-    void init(PluginProxyInterface *) override { }
-    QWidget *itemWidget(const QString &) override { return &item; }
-    QWidget *itemTipsWidget(const QString &) override
-    {
-        ++tipsCalls;
-        return &tips;
-    }
-    PluginSizePolicy pluginSizePolicy() const override { return policy; }
-    void positionChanged(Dock::Position position) override
-    {
-        positions << position;
-        if (resizeOnPosition.isValid())
-            item.setFixedSize(resizeOnPosition);
-    }
-
-    const PluginSizePolicy policy;
-    QList<Dock::Position> positions;
-    QSize resizeOnPosition; // the size the item takes when told the position
-    QLabel item;
-    QLabel tips {QStringLiteral("tips")};
-    int tipsCalls = 0;
-};
 
 // The flags on an object of their own, as the loader finds them on the plugin's object.
 struct Flags
@@ -365,11 +335,7 @@ void TestLoaderProxy::realPlugin()
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QTRY_VERIFY(!events.filter("position told").isEmpty());
-    QWidget *gauge = nullptr;
-    for (QWidget *child : item->findChildren<QWidget *>()) {
-        if (QByteArray(child->metaObject()->className()) == "Temperature")
-            gauge = child;
-    }
+    QWidget *gauge = gaugeOf(item);
     QVERIFY(gauge);
     QVERIFY(gauge->isVisible());
     // The surface: the item's size once told the position, and the tray's margins.

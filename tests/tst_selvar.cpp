@@ -4,6 +4,7 @@
 // Drives the built plugin library through QPluginLoader and the dock's interface, with a
 // proxy that records every call, as a dock would see it.
 
+#include "gaugeof.h"
 #include "pluginsiteminterface.h"
 
 #include <QApplication>
@@ -96,15 +97,6 @@ private:
         calls << call;
     }
 };
-
-QWidget *gaugeOf(QWidget *item)
-{
-    for (QWidget *child : item->findChildren<QWidget *>()) {
-        if (QByteArray(child->metaObject()->className()) == "Temperature")
-            return child;
-    }
-    return nullptr;
-}
 
 } // namespace
 

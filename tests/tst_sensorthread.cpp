@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "gaugeof.h"
 #include "pluginproxyinterface.h"
 #include "pluginsiteminterface.h"
 #include "sensorfs.h"
@@ -252,11 +253,8 @@ void TestSensorThread::pluginUnloadedWhileItsReadHangs()
     plugin->init(&proxy); // the gauge asks for its first reading, which hangs
     QWidget *item = plugin->itemWidget(plugin->pluginName());
     QVERIFY(item);
-    QWidget *gauge = item->findChild<QWidget *>(QString(), Qt::FindChildrenRecursively);
-    for (QWidget *child : item->findChildren<QWidget *>()) {
-        if (QByteArray(child->metaObject()->className()) == "Temperature")
-            gauge = child;
-    }
+    QWidget *gauge = gaugeOf(item);
+    QVERIFY(gauge);
     QTRY_VERIFY_WITH_TIMEOUT(gauge->toolTip().contains(QLatin1String("did not answer")), 3000);
 
     // As the docks go: the plugin object, then its item; then the library.
