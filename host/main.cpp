@@ -6,6 +6,7 @@
 
 #include "crashguard.h"
 #include "dockproxy.h"
+#include "hostoptions.h"
 #include "itemwatcher.h"
 #include "loaderproxy.h"
 #include "panel.h"
@@ -17,7 +18,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QMenu>
 #include <QScreen>
 #include <QTextStream>
@@ -25,7 +25,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -35,39 +34,6 @@ QTextStream &err()
 {
     static QTextStream stream(stderr);
     return stream;
-}
-
-// The option's value as a whole number from `least` to `most`, or nothing after saying why.
-std::optional<int> number(const QCommandLineParser &parser, const QString &name, int least,
-                          int most = std::numeric_limits<int>::max())
-{
-    bool ok = false;
-    const int value = parser.value(name).toInt(&ok);
-    if (ok && value >= least && value <= most)
-        return value;
-    err() << "selvar-dock: --" << name << " takes a whole number ";
-    if (most == std::numeric_limits<int>::max())
-        err() << "of at least " << least;
-    else
-        err() << "from " << least << " to " << most;
-    err() << ", not \"" << parser.value(name) << "\"" << Qt::endl;
-    return std::nullopt;
-}
-
-// The dock position an edge's name stands for, or nothing after saying why.
-std::optional<Dock::Position> edge(const QString &name)
-{
-    const QList<QPair<QString, Dock::Position>> edges = {{QStringLiteral("top"), Dock::Top},
-                                                         {QStringLiteral("right"), Dock::Right},
-                                                         {QStringLiteral("bottom"), Dock::Bottom},
-                                                         {QStringLiteral("left"), Dock::Left}};
-    for (const auto &known : edges) {
-        if (known.first == name)
-            return known.second;
-    }
-    err() << "selvar-dock: --position takes top, bottom, left or right, not \"" << name << "\""
-          << Qt::endl;
-    return std::nullopt;
 }
 
 // The plugin first, then the dock's own cells, which may follow the item's new size hint.
@@ -141,83 +107,21 @@ int main(int argc, char **argv)
     QObject::connect(&endSignals, &UnixSignals::received, &app,
                      [] { QCoreApplication::exit(UnixSignals::exitStatus()); });
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-            QStringLiteral("Loads a Deepin dock plugin and shows its items in a panel, as the "
-                           "dock would.\nRight-click the panel to change the display mode, "
-                           "switch the plugin off and on, or quit."));
-    parser.addHelpOption();
-    parser.addOptions({
-            {QStringLiteral("plugin"), QStringLiteral("The plugin library to load."),
-             QStringLiteral("PATH"), QStringLiteral(SELVAR_PLUGIN_PATH)},
-            {QStringLiteral("display-mode"),
-             QStringLiteral("The dock's display mode: 0 compact, 1 full."), QStringLiteral("N"),
-             QStringLiteral("1")},
-            {QStringLiteral("height"),
-             QStringLiteral("The panel's height in pixels (its width on the left or right)."),
-             QStringLiteral("PX"), QStringLiteral("40")},
-            {QStringLiteral("position"),
-             QStringLiteral("The screen edge the panel sits on: top, bottom, left or right."),
-             QStringLiteral("EDGE"), QStringLiteral("bottom")},
-            {QStringLiteral("settings"), QStringLiteral("The plugins' settings file."),
-             QStringLiteral("FILE"), SettingsStore::defaultFileName()},
-            {QStringLiteral("print"),
-             QStringLiteral("Print a line each time a rate or the temperature changes, and "
-                            "which interfaces the rates count and why.")},
-            {QStringLiteral("screenshot"),
-             QStringLiteral("Save a PNG of the panel after the first rate tick."),
-             QStringLiteral("FILE")},
-            {QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
-             QStringLiteral("MS")},
-            {QStringLiteral("dock"),
-             QStringLiteral("The dock generation to imitate: 5 (the 5.x docks) or 6.0 (the 6.0 "
-                            "dock, with the item put on it from the quick panel: sized from its "
-                            "size hint, 16 px high on the left or right, in a 24 px row in "
-                            "display mode 0, fixed at that size only when shown)."),
-             QStringLiteral("GENERATION"), QStringLiteral("5")},
-            {QStringLiteral("loader"),
-             QStringLiteral("Host the plugin as the newest dock's plugin loader does: an item "
-                            "only with the pluginFlags property, no display mode (--display-mode "
-                            "is ignored), no settings kept, the item's size fixed once at its "
-                            "first size hint, the position told only after that, the dock's "
-                            "size only to a plugin with the newer interface, tips 200 ms after "
-                            "the pointer enters.")},
-    });
-    if (!parser.parse(QApplication::arguments() + pluginOption)) {
-        err() << "selvar-dock: " << parser.errorText() << Qt::endl
-              << parser.helpText().section(QLatin1Char('\n'), 0, 0) << Qt::endl;
+    HostOptions options(QStringLiteral(SELVAR_PLUGIN_PATH));
+    if (!options.parse(QApplication::arguments() + pluginOption)) {
+        err() << options.errorText() << Qt::endl;
         return 2;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp();
-
-    const std::optional<int> mode = number(parser, QStringLiteral("display-mode"), 0);
-    // Beyond that the panel's pixmaps take gigabytes and painting fails.
-    const std::optional<int> height = number(parser, QStringLiteral("height"), 16, 512);
-    std::optional<int> quitAfter = 0;
-    if (parser.isSet(QStringLiteral("quit-after")))
-        quitAfter = number(parser, QStringLiteral("quit-after"), 0);
-    const std::optional<Dock::Position> position = edge(parser.value(QStringLiteral("position")));
-    if (!mode || !height || !quitAfter || !position)
-        return 2;
-    const QString generation = parser.value(QStringLiteral("dock"));
-    if (generation != QLatin1String("5") && generation != QLatin1String("6.0")) {
-        err() << "selvar-dock: --dock takes 5 or 6.0, not \"" << generation << "\"" << Qt::endl;
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("dock")) && parser.isSet(QStringLiteral("loader"))) {
-        err() << "selvar-dock: --dock and --loader each name a host: give one of them" << Qt::endl;
-        return 2;
-    }
-    const bool vertical = *position == Dock::Left || *position == Dock::Right;
+    if (options.helpAsked())
+        options.showHelp();
+    const bool vertical = options.position == Dock::Left || options.position == Dock::Right;
 
     // A plugin that crashes here although its trial passed is refused as the trial would refuse
     // it, by one line and status 2.
-    const QString crashed = QStringLiteral("selvar-dock: %1: %2 it crashed")
-                                    .arg(parser.value(QStringLiteral("plugin")));
+    const QString crashed = QStringLiteral("selvar-dock: %1: %2 it crashed").arg(options.plugin);
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: loading")));
     PluginLoader loader(QCoreApplication::applicationFilePath());
-    PluginsItemInterface *plugin = loader.load(parser.value(QStringLiteral("plugin")));
+    PluginsItemInterface *plugin = loader.load(options.plugin);
     if (!plugin && UnixSignals::first())
         return UnixSignals::exitStatus(); // asked to end during the trial
     if (!plugin) {
@@ -225,7 +129,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const bool print = parser.isSet(QStringLiteral("print"));
+    const bool print = options.print;
     QTextStream out(stdout);
     // A reader that went (`--print | head -1`) ends the host in order, as a quit does.
     std::signal(SIGPIPE, SIG_IGN);
@@ -234,8 +138,8 @@ int main(int argc, char **argv)
         if (out.status() != QTextStream::Ok)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
-    SettingsStore settings(parser.value(QStringLiteral("settings")));
-    Panel panel(*height, vertical ? Qt::Vertical : Qt::Horizontal);
+    SettingsStore settings(options.settings);
+    Panel panel(options.height, vertical ? Qt::Vertical : Qt::Horizontal);
     const auto printEvent = [&printLine, print](const QString &event) {
         if (print)
             printLine(event);
@@ -243,20 +147,21 @@ int main(int argc, char **argv)
     std::optional<DockProxy> dockProxy;
     std::optional<LoaderProxy> loaderProxy;
     PluginProxyInterface *proxy = nullptr;
-    const bool asLoader = parser.isSet(QStringLiteral("loader"));
+    const bool asLoader = options.host == HostOptions::Host::Loader;
     if (asLoader) {
         // No plugin here has the newer interface's message(): the dock's size is not told.
         proxy = &loaderProxy.emplace(panel, loader.instance(), printEvent,
                                      [](const QString &) { return false; });
-        loaderProxy->setPosition(*position);
+        loaderProxy->setPosition(options.position);
     } else {
         proxy = &dockProxy.emplace(panel, settings, printEvent, loader.api(),
-                                   generation == QLatin1String("6.0") ? DockProxy::Style::QuickArea
-                                                                      : DockProxy::Style::Cells);
-        dockProxy->setPosition(*position);
-        dockProxy->setDisplayMode(Dock::DisplayMode(*mode));
-        app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(*mode)));
-        app.setProperty("Position", QVariant::fromValue(*position));
+                                   options.host == HostOptions::Host::Dock60
+                                           ? DockProxy::Style::QuickArea
+                                           : DockProxy::Style::Cells);
+        dockProxy->setPosition(options.position);
+        dockProxy->setDisplayMode(Dock::DisplayMode(options.displayMode));
+        app.setProperty("DisplayMode", QVariant::fromValue(Dock::DisplayMode(options.displayMode)));
+        app.setProperty("Position", QVariant::fromValue(options.position));
         QObject::connect(
                 &panel, &Panel::contextMenuRequested,
                 [plugin, &dockProxy](const QPoint &at) { showMenu(plugin, *dockProxy, at); });
@@ -266,13 +171,13 @@ int main(int argc, char **argv)
     // As the docks do, once the plugin has announced its items; the newest dock's loader
     // tells the position itself, for each item it has taken.
     if (!asLoader) {
-        plugin->positionChanged(*position);
-        plugin->displayModeChanged(Dock::DisplayMode(*mode));
+        plugin->positionChanged(options.position);
+        plugin->displayModeChanged(Dock::DisplayMode(options.displayMode));
     }
 
     const QRect screen = panel.screen()->availableGeometry();
     panel.show();
-    switch (*position) {
+    switch (options.position) {
     case Dock::Top:
         panel.move(screen.center().x() - panel.width() / 2, screen.top() + 8);
         break;
@@ -291,7 +196,7 @@ int main(int argc, char **argv)
     panel.grab();
     CrashGuard::arm(crashed.arg(QStringLiteral("running")));
 
-    QString screenshot = parser.value(QStringLiteral("screenshot"));
+    QString screenshot = options.screenshot;
     std::optional<ItemWatcher> watcher;
     if (print || !screenshot.isEmpty()) {
         watcher.emplace(plugin->itemWidget(plugin->pluginName()));
@@ -312,8 +217,8 @@ int main(int argc, char **argv)
         });
     }
 
-    if (*quitAfter > 0)
-        QTimer::singleShot(*quitAfter, &app, &QCoreApplication::quit);
+    if (options.quitAfter > 0)
+        QTimer::singleShot(options.quitAfter, &app, &QCoreApplication::quit);
     int status = app.exec();
     if (status == 0 && !screenshot.isEmpty()) {
         err() << "selvar-dock: no screenshot saved to " << screenshot
