@@ -16,9 +16,8 @@
 
 DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log, const QString &api,
                      Style style)
-    : panel(panel),
+    : PanelProxy(panel, std::move(log)),
       settings(settings),
-      log(std::move(log)),
       sizesOwnItems(QVersionNumber::fromString(api) > QVersionNumber(1, 2, 2)),
       style(style)
 { }
@@ -112,22 +111,12 @@ void DockProxy::announceQuickItem(PluginsItemInterface *plugin, const QString &i
     });
 }
 
-void DockProxy::refreshItem(PluginsItemInterface *, const QString &)
-{
-    panel.update();
-}
-
 void DockProxy::withdrawItem(PluginsItemInterface *, const QString &itemKey)
 {
     panel.removeItem(itemKey);
     if (log)
         log(QStringLiteral("item removed: ") + itemKey);
 }
-
-// The panel never hides itself, has no applets, and so has nothing to do for these.
-void DockProxy::holdDock(PluginsItemInterface *, const QString &, bool) { }
-void DockProxy::refreshDockVisibility(PluginsItemInterface *, const QString &) { }
-void DockProxy::setAppletVisible(PluginsItemInterface *, const QString &, bool) { }
 
 void DockProxy::storeValue(PluginsItemInterface *plugin, const QString &key, const QVariant &value)
 {

@@ -4,13 +4,11 @@
 #pragma once
 
 #include "constants.h"
-#include "pluginproxyinterface.h"
+#include "panelproxy.h"
 
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
-
-#include <functional>
 
 class Panel;
 class QuickCell;
@@ -23,11 +21,9 @@ class SettingsStore;
 /// a later plugin that answers Custom gets its size hint. In the 6.0 dock's way (QuickArea)
 /// an item goes into that dock's quick-plugin area instead (QuickCell), after the picture
 /// that dock's adapter takes of it (QuickPicture).
-class DockProxy final : public PluginProxyInterface
+class DockProxy final : public PanelProxy
 {
 public:
-    using Log = std::function<void(const QString &event)>;
-
     enum class Style {
         Cells, // the 5.x docks
         QuickArea, // the 6.0 dock
@@ -48,12 +44,7 @@ public:
     QPixmap quickPicture() const { return picture; }
 
     void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
-    void refreshItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override;
-    void holdDock(PluginsItemInterface *plugin, const QString &itemKey, bool held) override;
-    void refreshDockVisibility(PluginsItemInterface *plugin, const QString &itemKey) override;
-    void setAppletVisible(PluginsItemInterface *plugin, const QString &itemKey,
-                          bool visible) override;
     void storeValue(PluginsItemInterface *plugin, const QString &key,
                     const QVariant &value) override;
     QVariant readValue(PluginsItemInterface *plugin, const QString &key,
@@ -62,9 +53,7 @@ public:
 private:
     void announceQuickItem(PluginsItemInterface *plugin, const QString &itemKey);
 
-    Panel &panel;
     SettingsStore &settings;
-    Log log;
     const bool sizesOwnItems; // whether the plugin's api is later than 1.2.2
     const Style style;
     Dock::Position position = Dock::Bottom;

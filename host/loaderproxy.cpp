@@ -15,9 +15,8 @@
 #include <QWidget>
 
 LoaderProxy::LoaderProxy(Panel &panel, QObject *pluginObject, Log log, Message message)
-    : panel(panel),
+    : PanelProxy(panel, std::move(log)),
       pluginObject(pluginObject),
-      log(std::move(log)),
       message(std::move(message)),
       // Asked for only when they show, as the loader does.
       tips(tipsDelayMs, [this](QWidget *item) -> QWidget * {
@@ -140,11 +139,6 @@ void LoaderProxy::tellDock(PluginsItemInterface *plugin)
                  : QStringLiteral("dock size not told: the plugin has no message()"));
 }
 
-void LoaderProxy::refreshItem(PluginsItemInterface *, const QString &)
-{
-    panel.update();
-}
-
 void LoaderProxy::withdrawItem(PluginsItemInterface *plugin, const QString &itemKey)
 {
     for (auto entry = items.begin(); entry != items.end(); ++entry) {
@@ -165,11 +159,6 @@ void LoaderProxy::withdrawItem(PluginsItemInterface *plugin, const QString &item
         return;
     }
 }
-
-// The loader keeps the dock's visibility itself and has no applets.
-void LoaderProxy::holdDock(PluginsItemInterface *, const QString &, bool) { }
-void LoaderProxy::refreshDockVisibility(PluginsItemInterface *, const QString &) { }
-void LoaderProxy::setAppletVisible(PluginsItemInterface *, const QString &, bool) { }
 
 // It keeps nothing for a plugin: a store returns at once, a read gives the fallback.
 void LoaderProxy::storeValue(PluginsItemInterface *, const QString &, const QVariant &) { }

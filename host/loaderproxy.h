@@ -4,7 +4,7 @@
 #pragma once
 
 #include "constants.h"
-#include "pluginproxyinterface.h"
+#include "panelproxy.h"
 #include "tipspopup.h"
 
 #include <QMap>
@@ -29,13 +29,11 @@ class QWidget;
 /// gets the tray's margins and is fitted to the item's size of the moment; the dock shows
 /// it no thicker than itself, squeezed if it is thicker; the dock's size reaches the plugin
 /// only through the newer interface's message "dockPanelSizeChanged".
-class LoaderProxy final : public QObject, public PluginProxyInterface
+class LoaderProxy final : public QObject, public PanelProxy
 {
     Q_OBJECT
 
 public:
-    using Log = std::function<void(const QString &event)>;
-
     /// The loader's flags: an item in the tray, one beside the clock (a tool, shown until the
     /// user removes it), one the user must enable first unless it is a tool, and one shown all
     /// the same.
@@ -58,12 +56,7 @@ public:
     void setPosition(Dock::Position position) { edge = position; }
 
     void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
-    void refreshItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override;
-    void holdDock(PluginsItemInterface *plugin, const QString &itemKey, bool held) override;
-    void refreshDockVisibility(PluginsItemInterface *plugin, const QString &itemKey) override;
-    void setAppletVisible(PluginsItemInterface *plugin, const QString &itemKey,
-                          bool visible) override;
     void storeValue(PluginsItemInterface *plugin, const QString &key,
                     const QVariant &value) override;
     QVariant readValue(PluginsItemInterface *plugin, const QString &key,
@@ -86,9 +79,7 @@ private:
     void reportSqueezed(const QString &itemKey, const QWidget *surface) const;
     void reportResize(QWidget *item) const;
 
-    Panel &panel;
     QPointer<QObject> pluginObject;
-    Log log;
     Message message;
     Dock::Position edge = Dock::Bottom;
     QMap<QWidget *, Item> items;
