@@ -82,9 +82,7 @@ void Temperature::showLook(int side)
 void Temperature::Init(bool refreshing)
 {
     InitUi();
-    showLook(progress->width());
-    progress->setValue(0);
-    setAccessibleDescription(QStringLiteral("no reading"));
+    showShown(); // no reading yet
     connect(sensor, &SensorThread::readingReady, this,
             [this](const SensorThread::Reading &reading) { showReading(reading); });
     // Screen readers and the dock's accessibility tree find the gauge by these names.
@@ -146,22 +144,23 @@ void Temperature::showReading(const SensorThread::Reading &reading)
         if (toolTip() != tip)
             setToolTip(tip);
     }
-    // One reading for colour, text and value, so that the three always agree. The circle
-    // repaints on every change; most refreshes read what it already shows.
+    // The circle repaints on every change; most refreshes read what it already shows.
     const int degrees = reading.degrees ? static_cast<int>(*reading.degrees) : -1;
     if (degrees == shown)
         return;
     shown = degrees;
-    if (degrees < 0) {
-        progress->setChunkColor(Qt::green);
-        showLook(progress->width());
-        progress->setValue(0);
-        setAccessibleDescription(QStringLiteral("no reading"));
-        return;
-    }
-    progress->setChunkColor(unsigned(degrees) < redFrom ? Qt::green : Qt::red);
+    showShown();
+}
+
+void Temperature::showShown()
+{
+    // One reading for colour, text and value, so that the three always agree; no reading is
+    // a green, empty circle.
+    progress->setChunkColor(shown >= 0 && unsigned(shown) >= redFrom ? Qt::red : Qt::green);
     showLook(progress->width());
-    progress->setValue(degrees);
-    // What a screen reader says: "46 °C".
-    setAccessibleDescription(QString::number(degrees, 10) % QStringLiteral(" °C"));
+    progress->setValue(qMax(shown, 0));
+    // What a screen reader says: "46 °C", or that there is none.
+    setAccessibleDescription(shown >= 0
+                                     ? QString(QString::number(shown, 10) % QStringLiteral(" °C"))
+                                     : QStringLiteral("no reading"));
 }

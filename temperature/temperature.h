@@ -79,6 +79,8 @@ private:
     void Init(bool refreshing);
     void InitUi();
     void showReading(const SensorThread::Reading &reading);
+    // Shows the reading on display, or that there is none: colour, text, value, description.
+    void showShown();
     // Shows the reading on display, or that there is none, in a circle of `side` pixels.
     void showLook(int side);
     static Look fitted(const QString &shown, int side);
