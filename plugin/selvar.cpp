@@ -49,12 +49,11 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
     tipsLabel = new QLabel;
-    if (!enabled && switchesAnnouncedItemsOnly()) {
+    // Where the dock switches only announced items, a switched-off item is announced hidden.
+    if (!enabled && switchesAnnouncedItemsOnly())
         speedWidget->setSwitchedOff(true);
+    if (enabled || switchesAnnouncedItemsOnly())
         hostProxy->announceItem(this, pluginName());
-    } else if (enabled) {
-        hostProxy->announceItem(this, pluginName());
-    }
     tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
