@@ -187,11 +187,6 @@ QFont Widget::rateFontFor(int height)
     return font;
 }
 
-QSize Widget::fittedIconSize(QSize wanted, int height)
-{
-    return ItemLayout::fittedIconSize(wanted, height);
-}
-
 QSize Widget::sizeHint() const
 {
     // The screen's resolution sizes a text in points.
@@ -365,8 +360,8 @@ void Widget::arrangeSingle(QSize size)
                 QSize(size.width() - arrow.width() - ItemLayout::rowSpacing, size.height()),
                 ui->label_up);
     };
-    const QSize small = fittedIconSize(iconSizeFor(formHeight, divisor),
-                                       qMin(size.height(), 2 * singleArrowHeight));
+    const QSize small = ItemLayout::fittedIconSize(iconSizeFor(formHeight, divisor),
+                                                   qMin(size.height(), 2 * singleArrowHeight));
     QSize arrow = iconSizeFor(size.height(), divisor);
     RateText text = besideArrow(arrow);
     if (!text.fits || arrow.height() < small.height()) {

@@ -75,10 +75,6 @@ public:
     /// up, a pixel size that fits half the height (at least 8 pixels) below it.
     static QFont rateFontFor(int height);
 
-    /// The icon labels' size `wanted` shrunk, keeping its proportions, so that both icons fit
-    /// one above the other into `height` pixels.
-    static QSize fittedIconSize(QSize wanted, int height);
-
     Temperature *temperatureGauge() const { return temperature; }
 
     using Arrangement = ItemLayout::Arrangement;
