@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -196,7 +197,8 @@ int main(int argc, char **argv)
     auto refresh = [&] {
         gauge.reflashTemperature();
         while (sensor->waiting())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            std::this_thread::yield();
+        QCoreApplication::processEvents(); // a changed reading, posted back
     };
     const auto steady = measure(refresh, [](int) {});
     std::printf("gauge_steady_ns %.0f\ngauge_steady_allocations %g\n", steady.first, steady.second);

@@ -6,8 +6,6 @@
 #include "selvarlog.h"
 #include "temperaturereader.h"
 
-#include <QTimerEvent>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +24,8 @@ struct SensorThread::Shared
     bool wanted = false; // a reading is asked for
     bool reading = false; // the thread is in read()
     bool quit = false;
+    bool posted = false; // `last` was posted, and its owner shows it
+    Reading last;
     SensorThread *owner = nullptr; // null once it is gone
     Read read;
 };
@@ -102,8 +102,6 @@ SensorThread::Read SensorThread::temperature(const QString &path)
 
 void SensorThread::request()
 {
-    if (asked)
-        return; // the last read has not returned: not doubled
     if (!worker.joinable()) {
         // The dock's signals stay with the threads that handle them; the faults a thread
         // can cause itself stay unblocked, so that they are reported as on any thread.
@@ -125,14 +123,37 @@ void SensorThread::request()
             return;
         }
     }
-    asked = true;
+    bool lateNow = false;
     {
         const std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->wanted = true;
+        if (!shared->wanted && !shared->reading) {
+            shared->wanted = true;
+            askedAt = std::chrono::steady_clock::now();
+        } else if (!late && std::chrono::steady_clock::now() - askedAt >= deadline) {
+            // Not doubled; past the deadline the owner is told once, and the reading that
+            // comes at last is posted whatever it is.
+            late = lateNow = true;
+            shared->posted = false;
+        } else {
+            return;
+        }
     }
-    shared->wake.notify_one();
-    // A plain timer of the object's own: a gauge's QTimer children are its refresh alone.
-    deadlineTimer = startTimer(deadline);
+    if (!lateNow) {
+        shared->wake.notify_one();
+        return;
+    }
+    const QString problem
+            = QStringLiteral("it did not answer within %1 s").arg(double(deadline.count()) / 1000);
+    qCWarning(lcSelvar, "temperature: %s: %s",
+              qUtf8Printable(lastSensor.isEmpty() ? QStringLiteral("the sensor") : lastSensor),
+              qUtf8Printable(problem));
+    emit readingReady({std::nullopt, lastSensor, problem});
+}
+
+bool SensorThread::waiting() const
+{
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    return shared->wanted || shared->reading;
 }
 
 void SensorThread::run(std::shared_ptr<Shared> shared)
@@ -152,6 +173,12 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
             shared->wake.notify_all(); // its owner may be waiting for the read to end
             return; // and there is nobody to tell
         }
+        // Most reads give what the owner shows already: nothing to tell it.
+        if (shared->posted && reading.degrees == shared->last.degrees
+            && reading.sensor == shared->last.sensor && reading.problem == shared->last.problem)
+            continue;
+        shared->last = reading;
+        shared->posted = true;
         // Posted under the lock, so that the owner cannot go in between; a reading still
         // queued when it goes is dropped with it.
         SensorThread *owner = shared->owner;
@@ -162,27 +189,10 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
 
 void SensorThread::deliver(const Reading &reading)
 {
-    asked = false;
-    if (deadlineTimer)
-        killTimer(std::exchange(deadlineTimer, 0));
     if (late) {
         late = false;
         qCInfo(lcSelvar, "temperature: %s answered again", qUtf8Printable(reading.sensor));
     }
     lastSensor = reading.sensor;
     emit readingReady(reading);
-}
-
-void SensorThread::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != deadlineTimer)
-        return QObject::timerEvent(event);
-    killTimer(std::exchange(deadlineTimer, 0));
-    late = true;
-    const QString problem
-            = QStringLiteral("it did not answer within %1 s").arg(double(deadline) / 1000);
-    qCWarning(lcSelvar, "temperature: %s: %s",
-              qUtf8Printable(lastSensor.isEmpty() ? QStringLiteral("the sensor") : lastSensor),
-              qUtf8Printable(problem));
-    emit readingReady({std::nullopt, lastSensor, problem});
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,9 +14,11 @@
 
 /// Reads a sensor on a thread of its own, so that a slow or wedged file (an embedded
 /// controller, a bus that hangs) never stops the thread that asks: one read at a time, its
-/// result posted back to the thread the object lives on. A read that has not returned by the
-/// deadline is reported as no reading and not asked again until it returns; the object can be
-/// destroyed at any time, never waiting for a read that hangs.
+/// result posted back to the thread the object lives on only when it differs from the last one
+/// posted, so that an unchanged sensor never wakes that thread. A read that has not returned
+/// by the deadline is reported as no reading at the first request after it, and not asked
+/// again until it returns; the object can be destroyed at any time, never waiting for a read
+/// that hangs.
 class SensorThread : public QObject
 {
     Q_OBJECT
@@ -42,17 +45,15 @@ public:
     /// that lives on the reading thread.
     static Read temperature(const QString &path);
 
-    /// Asks for a reading. While the last one has not returned, asks for nothing more.
+    /// Asks for a reading. While the last read has not returned, asks for nothing more, and
+    /// says once that there is no reading when the deadline has passed since it was asked.
     void request();
-    /// Whether a reading was asked for and has not come yet.
-    bool waiting() const { return asked; }
-
-protected:
-    void timerEvent(QTimerEvent *event) override;
+    /// Whether a read was asked for and has not returned yet.
+    bool waiting() const;
 
 signals:
-    /// A reading that came, or none when the read has not returned by the deadline (then the
-    /// reading that comes at last follows).
+    /// A reading that differs from the last one, or none when a read has not returned by the
+    /// deadline (then the reading that comes at last follows, whatever it is).
     void readingReady(const SensorThread::Reading &reading);
 
 private:
@@ -62,9 +63,8 @@ private:
 
     std::shared_ptr<Shared> shared;
     std::thread worker;
-    const int deadline;
-    int deadlineTimer = 0; // its id while a read is asked for and the deadline not passed
+    const std::chrono::milliseconds deadline;
+    std::chrono::steady_clock::time_point askedAt; // of the read in progress
     QString lastSensor; // the name in the last reading, for the tip of a late one
-    bool asked = false;
     bool late = false; // the deadline passed on the read in progress
 };

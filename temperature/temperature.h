@@ -21,7 +21,8 @@ class DCircleProgress;
 /// the sensor. Asks for it at construction and then every 2000 ms, while refreshing; the
 /// sensor is read on a thread of its own (SensorThread), so that a slow or wedged one never
 /// stops the dock. Until a reading comes, and while the sensor gives none or has not answered
-/// within SensorThread::deadlineMs, the circle shows "--" and the tip says why.
+/// within SensorThread::deadlineMs (seen at the next refresh), the circle shows "--" and the
+/// tip says why.
 class Temperature : public QWidget
 {
     Q_OBJECT

@@ -90,6 +90,7 @@ private slots:
     void initTestCase() { qRegisterMetaType<SensorThread::Reading>(); }
     void readsOnAThreadOfItsOwn();
     void aReadIsNotDoubled();
+    void postsOnlyChanges();
     void noReadingPastTheDeadline();
     void leavesAWedgedReadBehind();
     void readsTheSensor();
@@ -131,8 +132,34 @@ void TestSensorThread::aReadIsNotDoubled()
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(gate->reads.load(), 1);
     sensor.request(); // the next refresh reads again
-    QTRY_COMPARE(spy.count(), 2);
-    QCOMPARE(gate->reads.load(), 2);
+    QTRY_COMPARE(gate->reads.load(), 2);
+}
+
+void TestSensorThread::postsOnlyChanges()
+{
+    // A sensor that gives 45, 45, 46, 46, then no reading twice, then 46.
+    std::atomic<int> reads {0};
+    SensorThread sensor([&reads] {
+        static const int sequence[] = {45, 45, 46, 46, -1, -1, 46};
+        const int degrees = sequence[qMin(reads++, 6)];
+        return degrees < 0 ? SensorThread::Reading {std::nullopt, QStringLiteral("zone"),
+                                                    QStringLiteral("the file cannot be read")}
+                           : SensorThread::Reading {unsigned(degrees), QStringLiteral("zone"),
+                                                    QString()};
+    });
+    QSignalSpy spy(&sensor, &SensorThread::readingReady);
+    for (int tick = 1; tick <= 7; ++tick) {
+        sensor.request();
+        QTRY_COMPARE(reads.load(), tick);
+        QTRY_VERIFY(!sensor.waiting());
+        QCoreApplication::processEvents(); // what the read posted, if anything
+    }
+    QCOMPARE(spy.count(), 4); // 45, 46, none, 46
+    QCOMPARE(readingAt(spy, 0).degrees, std::make_optional(45u));
+    QCOMPARE(readingAt(spy, 1).degrees, std::make_optional(46u));
+    QVERIFY(!readingAt(spy, 2).degrees);
+    QCOMPARE(readingAt(spy, 2).problem, QStringLiteral("the file cannot be read"));
+    QCOMPARE(readingAt(spy, 3).degrees, std::make_optional(46u));
 }
 
 void TestSensorThread::noReadingPastTheDeadline()
@@ -141,12 +168,19 @@ void TestSensorThread::noReadingPastTheDeadline()
     SensorThread sensor(gated(gate), nullptr, 100);
     QSignalSpy spy(&sensor, &SensorThread::readingReady);
     sensor.request();
-    QTRY_COMPARE(spy.count(), 1);
+    QTRY_COMPARE(gate->reads.load(), 1);
+    sensor.request(); // a refresh before the deadline: it may still answer
+    QCOMPARE(spy.count(), 0);
+    QTest::qWait(150);
+    QTest::ignoreMessage(QtWarningMsg, "temperature: the sensor: it did not answer within 0.1 s");
+    sensor.request(); // the first refresh past it says so
+    QCOMPARE(spy.count(), 1);
     QVERIFY(!readingAt(spy, 0).degrees);
     QCOMPARE(readingAt(spy, 0).problem, QStringLiteral("it did not answer within 0.1 s"));
     QVERIFY(sensor.waiting()); // and not asked again
     sensor.request();
     QTest::qWait(150);
+    sensor.request();
     QCOMPARE(spy.count(), 1); // said once
     QCOMPARE(gate->reads.load(), 1);
 
