@@ -5,7 +5,12 @@
 // same Qt and DTK libraries as the real one, which a real dock has loaded already, so that
 // the host's figures with it are what the plugin's own work is measured against. Built with
 // NULL_PLUGIN_SHOWS_TEXT its item is one still line of text instead, so that the font stack,
-// which a real dock has loaded as well, is counted on both sides.
+// which a real dock has loaded as well, is counted on both sides. Built with
+// NULL_PLUGIN_CHANGES_TEXT it is a plain label whose text changes as often as the item's rates
+// do, which is what a plugin showing a reading usually is: the yardstick for the item's tick
+// in a real dock. With NULL_PLUGIN_HOLDS_SIZE as well the label is held at the size of its
+// widest text, so that a new text costs the dock a repaint and nothing else: the least a
+// plugin can do to show a new reading.
 
 #include "pluginsiteminterface.h"
 
@@ -13,6 +18,7 @@
 
 #include <QLabel>
 #include <QObject>
+#include <QTimer>
 
 class NullPlugin : public QObject, public PluginsItemInterface
 {
@@ -24,12 +30,24 @@ public:
     void init(PluginProxyInterface *proxyInter) override
     {
         hostProxy = proxyInter;
-#ifdef NULL_PLUGIN_SHOWS_TEXT
+#if defined(NULL_PLUGIN_CHANGES_TEXT)
+        auto *label = new QLabel(reading(0));
+        auto *timer = new QTimer(label);
+        QObject::connect(timer, &QTimer::timeout, label, [label, tick = 0]() mutable {
+            label->setText(reading(++tick));
+        });
+        timer->start(1500);
+#ifdef NULL_PLUGIN_HOLDS_SIZE
+        label->setFixedSize(label->sizeHint()); // every reading has three digits a rate
+#endif
+        item = label;
+#elif defined(NULL_PLUGIN_SHOWS_TEXT)
         item = new QLabel(QStringLiteral("up 0 K/s  down 0 K/s"));
+        item->setFixedSize(91, 46);
 #else
         item = new Dtk::Widget::DWidget;
-#endif
         item->setFixedSize(91, 46);
+#endif
         hostProxy->announceItem(this, pluginName());
     }
     QString pluginName() const override
@@ -42,6 +60,13 @@ public:
     }
 
 private:
+    // Two rates of three digits that differ at each tick, as wide as the item's rates.
+    static QString reading(int tick)
+    {
+        return QStringLiteral("up %1 K/s  down %2 K/s").arg(100 + tick * 37 % 900).arg(
+                100 + tick * 53 % 900);
+    }
+
     QWidget *item = nullptr;
 };
 
