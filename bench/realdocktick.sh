@@ -144,7 +144,7 @@ for ((i = 0; i < ${#plugins[@]}; i += 2)); do
     name=${plugins[i]}
     awk -v n="$name" -v k="$ticks" '$1 == n {
         dock += $2; xs += $3; rss += $4; runs++; each = each sep sprintf("%.3f", $2 / k / 1e6); sep = ", "
-        if ($5 != "fits") bad = bad " " $5
+        if ($5 != "fits" && index(bad, $5) == 0) bad = bad sep2 $5; sep2 = " "
     } END {
         printf "| %s | %.3f (%s) | %.3f | %.1f | %s |\n", n, dock / runs / k / 1e6, each,
             xs / runs / k / 1e6, rss / runs / 1024, bad == "" ? "fits" : bad
