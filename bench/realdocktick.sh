@@ -5,8 +5,9 @@
 # the bottom, 40 px, in efficient mode (its `check`, scenario 1), once with our plugin, once
 # with a plugin whose label text changes as often as our rates do, once with that label held
 # at a fixed size (a repaint and nothing else) and once with a still label, and with each
-# further NAME=PLUGIN given (another build, say), interleaved, RUNS times each. The dock runs in a network namespace of its own whose one link
-# carries traffic that changes every second in both directions, so every tick shows new rates.
+# further NAME=PLUGIN given (another build, say), interleaved, RUNS times each. The dock runs
+# in a network namespace of its own whose one link carries traffic that changes every second
+# in both directions, so every tick shows new rates.
 # After the scenario's run-time steps the CPU time of all the dock's threads is added up over
 # SECONDS; a tick is 1.5 s. Also the X server's CPU time over the same window (it draws what
 # the dock sends) and the dock's resident memory at the end.
@@ -119,7 +120,7 @@ run() {
     sleep "$seconds"
     threads "$pid" >"$work/dock1"
     threads "$xvfb" >"$work/xvfb1"
-    rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$pid"/status)
+    rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$pid"/status 2>/dev/null || echo 0) # 0: it ended
     wait "$check" || true
     # A start the dock lost to its own race is run again by check: measure this run again.
     if grep -q 'once more' "$work/check.log"; then run "$@"; return; fi
