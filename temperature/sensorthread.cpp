@@ -49,6 +49,12 @@ void keepCodeLoaded()
         qCWarning(lcSelvar, "temperature: cannot keep %s loaded: %s", library->l_name, dlerror());
 }
 
+// A sensor's name in a message; none before its first reading.
+QString named(const QString &sensor)
+{
+    return sensor.isEmpty() ? QStringLiteral("the sensor") : sensor;
+}
+
 // How long going waits for a read in progress: a sensor answers in microseconds, a slow one
 // in tens of milliseconds; one that takes longer is left to itself.
 constexpr std::chrono::milliseconds graceOnLeaving(100);
@@ -65,8 +71,10 @@ SensorThread::SensorThread(Read read, QObject *parent, int deadline)
 SensorThread::~SensorThread()
 {
     bool reading = false;
+    QString sensor;
     {
         std::unique_lock<std::mutex> lock(shared->mutex);
+        sensor = shared->last.sensor;
         shared->quit = true;
         shared->owner = nullptr; // and with it the readings it would post
         shared->wake.notify_all();
@@ -81,7 +89,7 @@ SensorThread::~SensorThread()
         return;
     }
     qCWarning(lcSelvar, "temperature: leaving a read that has not returned, of %s",
-              qUtf8Printable(lastSensor.isEmpty() ? QStringLiteral("the sensor") : lastSensor));
+              qUtf8Printable(named(sensor)));
     keepCodeLoaded();
     worker.detach();
 }
@@ -119,11 +127,12 @@ void SensorThread::request()
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (!worker.joinable()) {
             emit readingReady(
-                    {std::nullopt, lastSensor, QStringLiteral("the reading thread cannot start")});
+                    {std::nullopt, QString(), QStringLiteral("the reading thread cannot start")});
             return;
         }
     }
     bool lateNow = false;
+    QString sensor; // of the last reading, for the tip of a late one
     {
         const std::lock_guard<std::mutex> lock(shared->mutex);
         if (!shared->wanted && !shared->reading) {
@@ -134,6 +143,7 @@ void SensorThread::request()
             // comes at last is posted whatever it is.
             late = lateNow = true;
             shared->posted = false;
+            sensor = shared->last.sensor;
         } else {
             return;
         }
@@ -144,10 +154,9 @@ void SensorThread::request()
     }
     const QString problem
             = QStringLiteral("it did not answer within %1 s").arg(double(deadline.count()) / 1000);
-    qCWarning(lcSelvar, "temperature: %s: %s",
-              qUtf8Printable(lastSensor.isEmpty() ? QStringLiteral("the sensor") : lastSensor),
+    qCWarning(lcSelvar, "temperature: %s: %s", qUtf8Printable(named(sensor)),
               qUtf8Printable(problem));
-    emit readingReady({std::nullopt, lastSensor, problem});
+    emit readingReady({std::nullopt, sensor, problem});
 }
 
 bool SensorThread::waiting() const
@@ -193,6 +202,5 @@ void SensorThread::deliver(const Reading &reading)
         late = false;
         qCInfo(lcSelvar, "temperature: %s answered again", qUtf8Printable(reading.sensor));
     }
-    lastSensor = reading.sensor;
     emit readingReady(reading);
 }

@@ -65,6 +65,5 @@ private:
     std::thread worker;
     const std::chrono::milliseconds deadline;
     std::chrono::steady_clock::time_point askedAt; // of the read in progress
-    QString lastSensor; // the name in the last reading, for the tip of a late one
     bool late = false; // the deadline passed on the read in progress
 };
