@@ -183,8 +183,7 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
             return; // and there is nobody to tell
         }
         // Most reads give what the owner shows already: nothing to tell it.
-        if (shared->posted && reading.degrees == shared->last.degrees
-            && reading.sensor == shared->last.sensor && reading.problem == shared->last.problem)
+        if (shared->posted && reading == shared->last)
             continue;
         shared->last = reading;
         shared->posted = true;

@@ -29,6 +29,11 @@ public:
         std::optional<unsigned int> degrees; ///< none: see problem
         QString sensor; ///< the name of the sensor read, as a user knows it
         QString problem; ///< why there is no reading
+
+        bool operator==(const Reading &other) const
+        {
+            return degrees == other.degrees && sensor == other.sensor && problem == other.problem;
+        }
     };
     /// One read of the sensor; runs on the reading thread, never on two at once.
     using Read = std::function<Reading()>;
