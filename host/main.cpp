@@ -80,6 +80,10 @@ int main(int argc, char **argv)
     // The trial load of a plugin, in a child process of the host (see PluginProbe).
     if (argc == 3 && std::strcmp(argv[1], PluginProbe::childOption) == 0)
         return PluginProbe::runChild(argc, argv);
+    // Asked to end, the host ends through the event loop: the plugin deleted, the panel closed.
+    // A hang-up is no request of the user's: the status says the host did not end freely.
+    // Caught from here on, so that no step of the start is cut short by one.
+    UnixSignals::install({{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}});
 
     // QGuiApplication would take "--plugin" as one of its own options (a generic input
     // plugin), so that one never reaches it.
@@ -101,9 +105,7 @@ int main(int argc, char **argv)
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("selvar-dock"));
-    // Asked to end, the host ends through the event loop: the plugin deleted, the panel closed.
-    // A hang-up is no request of the user's: the status says the host did not end freely.
-    UnixSignals endSignals({{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 128 + SIGHUP}});
+    UnixSignals endSignals;
     QObject::connect(&endSignals, &UnixSignals::received, &app,
                      [] { QCoreApplication::exit(UnixSignals::exitStatus()); });
 

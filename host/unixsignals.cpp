@@ -50,7 +50,7 @@ void handle(int number)
 
 } // namespace
 
-UnixSignals::UnixSignals(std::initializer_list<Ending> endings, QObject *parent) : QObject(parent)
+void UnixSignals::install(std::initializer_list<Ending> endings)
 {
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -59,8 +59,6 @@ UnixSignals::UnixSignals(std::initializer_list<Ending> endings, QObject *parent)
     }
     writeEnd = sockets[0];
     readEnd = sockets[1];
-    notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &UnixSignals::readPending);
     sem_init(&firstCaught, 0, 0);
     // With every signal blocked, so that the handlers run on the program's own threads.
     sigset_t all, former;
@@ -76,6 +74,15 @@ UnixSignals::UnixSignals(std::initializer_list<Ending> endings, QObject *parent)
         action.sa_flags = SA_RESTART;
         ::sigaction(ending.signalNumber, &action, nullptr);
     }
+}
+
+UnixSignals::UnixSignals(QObject *parent) : QObject(parent)
+{
+    if (readEnd < 0)
+        return;
+    // A byte already there makes it ready at once: a signal caught before is delivered too.
+    notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &UnixSignals::readPending);
 }
 
 UnixSignals::~UnixSignals()

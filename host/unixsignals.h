@@ -19,7 +19,9 @@ class QSocketNotifier;
 /// one when the shutdown in order takes longer than gracePeriod, ends the process at once
 /// with that status. The handlers stay installed until the process exits.
 ///
-/// One instance in a process.
+/// The handlers go in first (install()), before the application object, whose start a signal
+/// should not cut short; the instance, made once the event loop can be, then delivers what
+/// was caught, from before it too. One install() and one instance in a process.
 class UnixSignals : public QObject
 {
     Q_OBJECT
@@ -33,7 +35,11 @@ public:
     /// How long a shutdown in order may take after the first signal, in milliseconds.
     static constexpr int gracePeriod = 2000;
 
-    explicit UnixSignals(std::initializer_list<Ending> endings, QObject *parent = nullptr);
+    /// Catches the signals of `endings` from now on.
+    static void install(std::initializer_list<Ending> endings);
+
+    /// Delivers the signals install() catches as received(); needs the application object.
+    explicit UnixSignals(QObject *parent = nullptr);
     ~UnixSignals() override;
 
     /// The first signal caught, or 0 while none was.

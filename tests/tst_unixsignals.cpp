@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 
@@ -25,6 +29,37 @@ void start(QProcess &dock, const QTemporaryDir &dir, const QString &plugin,
                             dir.filePath("settings.json"), "--quit-after", "60000"}
                        + more);
 }
+
+// An X display that takes connections and never answers them: an application made on it
+// waits in its start for good.
+class SilentDisplay
+{
+public:
+    SilentDisplay()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int number = 100; fd >= 0 && number < 200; ++number) {
+            struct sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::listen(fd, 8) == 0) {
+                name = QStringLiteral("127.0.0.1:%1").arg(number);
+                return;
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QString name; // empty when no port was free
+
+private:
+    int fd = -1;
+};
 
 // Waits for the line `prefix` begins on the dock's stdout.
 bool waitForLine(QProcess &dock, const QByteArray &prefix)
@@ -59,7 +94,8 @@ void TestUnixSignals::ends_data()
 {
     QTest::addColumn<QString>("plugin");
     // "hanging": the plugin hangs in the host after it says so; "loaded": the dock plugin
-    // runs; "trial": the plugin hangs in its trial load, and the signals go to the group.
+    // runs; "trial": the plugin hangs in its trial load, and the signals go to the group;
+    // "start": the application object waits for a display that does not answer.
     QTest::addColumn<QString>("when");
     QTest::addColumn<QList<int>>("signalNumbers");
     QTest::addColumn<int>("status");
@@ -89,6 +125,14 @@ void TestUnixSignals::ends_data()
             << HANG_PLUGIN_PATH << "trial" << QList<int> {SIGINT} << 0 << 0 << 1500;
     QTest::newRow("group-term-during-the-trial")
             << HANG_PLUGIN_PATH << "trial" << QList<int> {SIGTERM} << 0 << 0 << 1500;
+    // Caught from the start: the host ends with the status asked for, after the grace period
+    // as the start does not return.
+    QTest::newRow("term-while-the-application-starts")
+            << SELVAR_PLUGIN_PATH << "start" << QList<int> {SIGTERM} << 0 << grace - 100
+            << grace + 1000;
+    QTest::newRow("hup-while-the-application-starts")
+            << SELVAR_PLUGIN_PATH << "start" << QList<int> {SIGHUP} << 128 + SIGHUP << grace - 100
+            << grace + 1000;
 }
 
 void TestUnixSignals::ends()
@@ -102,8 +146,18 @@ void TestUnixSignals::ends()
 
     QTemporaryDir dir;
     QProcess dock;
+    SilentDisplay display;
+    if (when == "start") {
+        QVERIFY2(!display.name.isEmpty(), "no free port for a display");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display.name);
+        dock.setProcessEnvironment(environment);
+    }
     start(dock, dir, plugin, {"--print"});
     QVERIFY(dock.waitForStarted());
+    if (when == "start")
+        QTest::qWait(300); // connected, and waiting for the display's first answer
     if (when == "hanging")
         QVERIFY2(waitForLine(dock, "hanging"), "the plugin did not start hanging");
     if (when == "loaded")
