@@ -12,6 +12,7 @@
 #include "unixsignals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -170,6 +171,33 @@ int finish(pid_t pid, qint64 until)
     }
 }
 
+// A thread of `pid`'s held in the kernel while the process exits: the main thread has ended
+// and all that are left wait uninterruptibly (state D), as in a read of a file that does not
+// answer. Such a process cannot end until the kernel lets go. The first such thread, or 0.
+long heldThread(pid_t pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    long held = 0;
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // "tid (name) S ...": the name may hold anything, the state follows its last ")".
+        const QByteArray line = stat.read(512);
+        const qsizetype close = line.lastIndexOf(')');
+        const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+        const long tid = thread.toLong();
+        if (tid == pid && state != 'Z')
+            return 0; // not exiting
+        if (tid != pid && state != 'D' && state != 'Z')
+            return 0; // a thread that can still end
+        if (tid != pid && state == 'D' && held == 0)
+            held = tid;
+    }
+    return held;
+}
+
 std::vector<QByteArray> environmentFor(const QString &folder)
 {
     // The child shows nothing, and a crash in it is the plugin's to report here: a sanitizer
@@ -254,10 +282,12 @@ QString PluginProbe::problem(const QString &fileName) const
     writeEnd = -1;
 
     // The child's lines as they come, until it ends, runs out of time, or the host is asked
-    // to end.
+    // to end; or until it has loaded the plugin and cannot exit, held by the kernel.
     Said outcome;
     bool open = true;
     const qint64 deadline = now() + timeLimit;
+    qint64 loadedAt = 0;
+    long held = 0;
     while (!ended(pid) && now() < deadline && !UnixSignals::first()) {
         struct pollfd ready = {lines[0], POLLIN, 0};
         // Short, so that the child's end and a signal caught on another thread are seen soon.
@@ -265,13 +295,27 @@ QString PluginProbe::problem(const QString &fileName) const
             open = readSome(lines[0], outcome);
         else if (!open)
             ::usleep(20000);
+        if (outcome.last == loadedLine && loadedAt == 0)
+            loadedAt = now();
+        // A held thread, once the exit has had its time: the kernel decides when it goes.
+        if (loadedAt != 0 && now() - loadedAt >= exitLimit && (held = heldThread(pid)) != 0)
+            break;
     }
     const bool finished = ended(pid);
     if (open)
         readSome(lines[0], outcome);
     outcome.endLine();
-    // The refusal comes within the time limit and the reap limit, whatever the child does.
-    const int status = finish(pid, qMin(now(), deadline) + reapLimit - 100);
+    // The refusal comes within the time limit and the reap limit, whatever the child does. A
+    // held child is left to end when its read does.
+    const int status = finish(pid, held != 0 ? now() : qMin(now(), deadline) + reapLimit - 100);
+    if (held != 0 && !finished && outcome.last == loadedLine) {
+        qWarning().noquote() << QStringLiteral("selvar-dock: %1: its trial loaded, started and "
+                                               "deleted it, but cannot exit: a read in thread "
+                                               "%2 is held by the kernel")
+                                        .arg(fileName)
+                                        .arg(held);
+        return {};
+    }
     if (const int number = UnixSignals::first(); number && !finished)
         return QStringLiteral("refused: the host was asked to end (%1) while %2 it")
                 .arg(signalName(number), outcome.phase);

@@ -28,6 +28,9 @@ public:
     static constexpr int timeLimit = 5000;
     /// How long a killed child may take to go, in milliseconds, before the host goes on.
     static constexpr int reapLimit = 1000;
+    /// How long a child that said it loaded the plugin may take to exit, in milliseconds,
+    /// before the host looks whether the kernel holds it.
+    static constexpr int exitLimit = 500;
 
     /// `program` is the host program to run as the child.
     explicit PluginProbe(const QString &program);
@@ -37,7 +40,9 @@ public:
     /// naming what happened and in which step ("loading it crashed (SIGSEGV)", "starting it",
     /// "deleting it", "unloading it"); one that refused the plugin itself gives its own reason.
     /// A trial cut short because the host was asked to end gives "refused: the host was asked
-    /// to end (SIGINT) while loading it".
+    /// to end (SIGINT) while loading it". A child that loaded, started and deleted the plugin
+    /// but cannot exit because the kernel holds a read of one of its threads (a file that does
+    /// not answer) passes, with a warning naming the thread; it is left to end by itself.
     QString problem(const QString &fileName) const;
 
     /// The child's side: loads `fileName`, prints the outcome, and returns the exit status.

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,22 +124,36 @@ void TestPluginLoader::hostileTrial_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason"); // empty: it loads
-    QTest::newRow("floods-stdout") << FLOOD_PLUGIN_PATH << QString();
-    QTest::newRow("hangs") << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+    QTest::addColumn<QString>("warning"); // a pattern of what the host warns, if anything
+    QTest::newRow("floods-stdout") << FLOOD_PLUGIN_PATH << QString() << QString();
+    QTest::newRow("hangs") << HANG_PLUGIN_PATH << "refused: loading it did not finish within 5 s"
+                           << QString();
     QTest::newRow("hangs-with-a-helper-process")
-            << HANGWITHHELPER_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+            << HANGWITHHELPER_PLUGIN_PATH << "refused: loading it did not finish within 5 s"
+            << QString();
     // After the trial made its settings.
-    QTest::newRow("crashes") << INITSEGFAULT_PLUGIN_PATH
-                             << "refused: starting it crashed (SIGSEGV)";
+    QTest::newRow("crashes") << INITSEGFAULT_PLUGIN_PATH << "refused: starting it crashed (SIGSEGV)"
+                             << QString();
     // In a read no signal ends: the host does not wait for the child to go.
     QTest::newRow("wedged-in-the-kernel")
-            << READFILE_PLUGIN_PATH << "refused: loading it did not finish within 5 s";
+            << READFILE_PLUGIN_PATH << "refused: loading it did not finish within 5 s" << QString();
+    // A read left in a thread of the plugin's, as a sensor that never answers leaves it: all
+    // went well but the exit, which the kernel holds. The main thread held while unloading
+    // is a hang of the plugin's own.
+    QTest::newRow("read-held-past-the-exit")
+            << READFILEINTHREAD_PLUGIN_PATH << QString()
+            << "^selvar-dock: .*: its trial loaded, started and deleted it, but cannot exit: a "
+               "read in thread [0-9]+ is held by the kernel$";
+    QTest::newRow("read-held-while-unloading")
+            << READFILEATEXIT_PLUGIN_PATH << "refused: unloading it did not finish within 5 s"
+            << QString();
 }
 
 void TestPluginLoader::hostileTrial()
 {
     QFETCH(QString, file);
     QFETCH(QString, reason);
+    QFETCH(QString, warning);
 
     // The trial's temporary folders go in a folder of this test's own; Qt's runtime folder
     // elsewhere.
@@ -167,7 +182,8 @@ void TestPluginLoader::hostileTrial()
         wedged.kill(); // the reader's wait ends with the file system
         wedged.waitForFinished();
     });
-    if (file == READFILE_PLUGIN_PATH) {
+    if (file == READFILE_PLUGIN_PATH || file == READFILEINTHREAD_PLUGIN_PATH
+        || file == READFILEATEXIT_PLUGIN_PATH) {
         if (geteuid() != 0)
             QSKIP("needs root to mount a FUSE file system whose read never returns");
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import fusepy"}) != 0)
@@ -185,6 +201,8 @@ void TestPluginLoader::hostileTrial()
     QElapsedTimer timer;
     timer.start();
 
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     PluginLoader loader(SELVAR_DOCK_PATH);
     PluginsItemInterface *plugin = loader.load(file);
     const qint64 elapsed = timer.elapsed();
