@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -41,23 +42,147 @@ QByteArray encoded(const QString &name)
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : fd(fd) { }
+    explicit Descriptor(int fd = -1) : fd(fd) { }
     ~Descriptor()
     {
         if (fd >= 0)
             ::close(fd);
     }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept : fd(std::exchange(other.fd, -1)) { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
     operator int() const { return fd; }
 
 private:
-    const int fd;
+    int fd;
 };
 
-int openFolder(const QString &folder)
+// Links on one path, as many as the kernel follows.
+constexpr int maxLinks = 40;
+
+// Where the link `name` in `folder` points, or empty when that cannot be read.
+QString linkTarget(int folder, const QByteArray &name)
 {
-    return ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char target[PATH_MAX];
+    const ssize_t size = ::readlinkat(folder, name.constData(), target, sizeof target);
+    if (size <= 0 || size_t(size) >= sizeof target)
+        return {};
+    return QFile::decodeName(QByteArray(target, int(size)));
+}
+
+// Why nobody but the user and root may be trusted with what the folder `status` describes
+// holds, or empty: it must be theirs, and no one else may add, remove or rename names in it
+// (a sticky folder lets others add only names of their own, which are not followed).
+QString untrusted(const struct stat &status, const QString &path)
+{
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return QStringLiteral("%1 is a folder of another user's (uid %2), not followed")
+                .arg(path)
+                .arg(status.st_uid);
+    const bool othersWrite = (status.st_mode & S_IWOTH)
+            || ((status.st_mode & S_IWGRP) && status.st_gid != ::getegid());
+    if (othersWrite && !(status.st_mode & S_ISVTX))
+        return QStringLiteral("%1 is a folder others may change, not followed").arg(path);
+    return {};
+}
+
+// A folder reached from / one name at a time: each folder on the way is opened without
+// following a link, and each is trusted (untrusted()) before the next name is looked up in
+// it. A link is followed only when it is the user's or root's; it is in a trusted folder.
+struct Walked
+{
+    Descriptor fd; // the last folder reached
+    QString path; // its path, links resolved
+    QStringList missing; // the names after it that do not exist
+    QString problem; // why the walk stopped short of a name that exists; empty when it did not
+};
+
+Walked walk(const QString &folder)
+{
+    Walked walked;
+    QStringList reached;
+    const auto pathOf = [&reached](const QString &name = {}) {
+        const QStringList names = name.isEmpty() ? reached : reached + QStringList {name};
+        return QLatin1Char('/') + names.join(QLatin1Char('/'));
+    };
+    const auto fail = [&walked](const QString &problem) {
+        walked.problem = problem;
+        return std::move(walked);
+    };
+    walked.fd = Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat status;
+    if (walked.fd < 0 || ::fstat(walked.fd, &status) != 0)
+        return fail(QStringLiteral("cannot open / (%1)").arg(lastError()));
+    if (const QString problem = untrusted(status, pathOf()); !problem.isEmpty())
+        return fail(problem);
+    QStringList names = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int links = 0; !names.isEmpty();) {
+        const QString name = names.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        const QByteArray entry = encoded(name);
+        if (::fstatat(walked.fd, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return fail(QStringLiteral("cannot reach %1 (%2)").arg(pathOf(name), lastError()));
+            walked.missing = QStringList {name} + names;
+            break;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (status.st_uid != ::geteuid() && status.st_uid != 0)
+                return fail(QStringLiteral("%1 is a link of another user's (uid %2), not followed")
+                                    .arg(pathOf(name))
+                                    .arg(status.st_uid));
+            const QString to = linkTarget(walked.fd, entry);
+            if (++links > maxLinks || to.isEmpty())
+                return fail(QStringLiteral("cannot follow the link %1").arg(pathOf(name)));
+            names = to.split(QLatin1Char('/'), Qt::SkipEmptyParts) + names;
+            if (to.startsWith(QLatin1Char('/'))) {
+                walked.fd = Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                reached.clear();
+            }
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode))
+            return fail(QStringLiteral("%1 is not a folder").arg(pathOf(name)));
+        Descriptor next(::openat(walked.fd, entry.constData(),
+                                 O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next < 0 || ::fstat(next, &status) != 0)
+            return fail(QStringLiteral("cannot reach %1 (%2)").arg(pathOf(name), lastError()));
+        if (name != QLatin1String(".."))
+            reached << name;
+        else if (!reached.isEmpty())
+            reached.removeLast();
+        if (const QString problem = untrusted(status, pathOf()); !problem.isEmpty())
+            return fail(problem);
+        walked.fd = std::move(next);
+    }
+    walked.path = pathOf();
+    return walked;
+}
+
+// The folder, reached safely, or -1 with errno set: ENOENT when it does not exist.
+Descriptor openFolder(const QString &folder)
+{
+    Walked walked = walk(folder);
+    if (!walked.problem.isEmpty() || !walked.missing.isEmpty()) {
+        errno = walked.problem.isEmpty() ? ENOENT : EACCES;
+        return Descriptor();
+    }
+    return std::move(walked.fd);
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+QString folderOf(const QString &path)
+{
+    const QString folder = path.section(QLatin1Char('/'), 0, -2);
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
 }
 
 QString kindOf(mode_t mode)
@@ -75,12 +200,6 @@ QString kindOf(mode_t mode)
     if (S_ISLNK(mode))
         return QStringLiteral("a symbolic link");
     return QStringLiteral("no regular file");
-}
-
-QString canonicalFolder(const QString &path)
-{
-    const QString canonical = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absolutePath() : canonical;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -103,51 +222,65 @@ SettingsFile::SettingsFile(const QString &fileName) : fileName(fileName) { }
 SettingsFile::Place SettingsFile::place() const
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    Place place {QFileInfo(path).absolutePath(), QFileInfo(path).fileName(), {}, true};
-    struct stat link;
-    if (::lstat(encoded(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return place;
+    QString name = fileNameOf(path);
+    const auto refused = [&name](const QString &problem) {
+        return Place {{}, name, problem, true};
+    };
+    Walked folder = walk(folderOf(path));
+    if (!folder.problem.isEmpty())
+        return refused(folder.problem);
+    if (!folder.missing.isEmpty())
+        return {folder.path + QLatin1Char('/') + folder.missing.join(QLatin1Char('/')),
+                name,
+                {},
+                true};
 
     // A link: followed only where it leads to the user's own file in the user's own folder,
     // so that a link someone else planted, or one to a system file, leaves that file alone.
+    const QString own = folder.path;
     const uid_t user = ::geteuid();
-    if (link.st_uid != user) {
-        place.problem = QStringLiteral("a link of another user's (uid %1), not followed")
-                                .arg(link.st_uid);
-        return place;
-    }
-    const QString own = canonicalFolder(path);
-    char resolved[PATH_MAX];
-    if (!::realpath(encoded(path).constData(), resolved)) {
-        // A link to nothing: a new file may be made where it points only inside its folder.
-        const bool nothing = errno == ENOENT;
-        const QString to = QFileInfo(path).symLinkTarget();
-        struct stat status;
-        if (nothing && canonicalFolder(to) == own && ::lstat(encoded(to).constData(), &status) != 0
-            && errno == ENOENT)
-            return {own, QFileInfo(to).fileName(), {}, true};
-        place.problem
-                = QStringLiteral("a link to nothing outside its folder (%1), not followed").arg(to);
-        return place;
-    }
-    const QString target = QFile::decodeName(resolved);
-    const QString folder = QFileInfo(target).absolutePath();
     struct stat status;
-    if (::stat(resolved, &status) == 0 && status.st_uid != user) {
-        place.problem = QStringLiteral("a link to %1, a file of another user's (uid %2), not "
-                                       "followed")
-                                .arg(target)
-                                .arg(status.st_uid);
-        return place;
+    for (int links = 0;; ++links) {
+        const QByteArray entry = encoded(name);
+        const bool exists
+                = ::fstatat(folder.fd, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool missing = !exists && errno == ENOENT;
+        const QString at = folder.path + QLatin1Char('/') + name;
+        if (!exists || !S_ISLNK(status.st_mode)) {
+            if (links == 0 || (missing && folder.path == own))
+                return {folder.path, name, {}, folder.path == own}; // a new file may be made there
+            if (!exists)
+                return refused(
+                        QStringLiteral("a link to nothing outside its folder (%1), not followed")
+                                .arg(at));
+            if (status.st_uid != user)
+                return refused(QStringLiteral("a link to %1, a file of another user's (uid %2), "
+                                              "not followed")
+                                       .arg(at)
+                                       .arg(status.st_uid));
+            return {folder.path, name, {}, folder.path == own};
+        }
+        if (status.st_uid != user)
+            return refused(QStringLiteral("a link of another user's (uid %1), not followed")
+                                   .arg(status.st_uid));
+        const QString to = linkTarget(folder.fd, entry);
+        if (links >= maxLinks || to.isEmpty())
+            return refused(QStringLiteral("a link that cannot be followed (%1)").arg(at));
+        const QString target
+                = to.startsWith(QLatin1Char('/')) ? to : folder.path + QLatin1Char('/') + to;
+        name = fileNameOf(target);
+        folder = walk(folderOf(target));
+        if (!folder.problem.isEmpty())
+            return refused(QStringLiteral("a link to %1, where %2").arg(target, folder.problem));
+        if (!folder.missing.isEmpty())
+            return refused(QStringLiteral("a link to nothing outside its folder (%1), not followed")
+                                   .arg(target));
+        if (::fstat(folder.fd, &status) == 0 && status.st_uid != user)
+            return refused(QStringLiteral("a link into %1, a folder of another user's (uid %2), "
+                                          "not followed")
+                                   .arg(folder.path)
+                                   .arg(status.st_uid));
     }
-    if (::stat(encoded(folder).constData(), &status) == 0 && status.st_uid != user) {
-        place.problem = QStringLiteral("a link into %1, a folder of another user's (uid %2), "
-                                       "not followed")
-                                .arg(folder)
-                                .arg(status.st_uid);
-        return place;
-    }
-    return {folder, QFileInfo(target).fileName(), {}, folder == own};
 }
 
 QString SettingsFile::lockFile() const
@@ -174,9 +307,24 @@ QString SettingsFile::makeFolder() const
     const Place place = this->place();
     if (!place.problem.isEmpty())
         return place.problem;
-    // Only the settings file's own folder: one a link leads to exists already.
-    if (!QDir().mkpath(place.folder))
-        return QStringLiteral("cannot make the folder %1").arg(place.folder);
+    // Only the settings file's own folder, from the last of it that exists: one a link leads
+    // to exists already.
+    Walked walked = walk(place.folder);
+    if (!walked.problem.isEmpty())
+        return walked.problem;
+    for (const QString &name : std::as_const(walked.missing)) {
+        const QByteArray entry = encoded(name);
+        if (::mkdirat(walked.fd, entry.constData(), 0777) != 0 && errno != EEXIST)
+            return QStringLiteral("cannot make the folder %1 (%2)").arg(place.folder, lastError());
+        Descriptor next(::openat(walked.fd, entry.constData(),
+                                 O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status;
+        if (next < 0 || ::fstat(next, &status) != 0)
+            return QStringLiteral("cannot make the folder %1 (%2)").arg(place.folder, lastError());
+        if (const QString problem = untrusted(status, place.folder); !problem.isEmpty())
+            return problem;
+        walked.fd = std::move(next);
+    }
     return {};
 }
 

@@ -10,11 +10,14 @@
 
 /// The file a settings store keeps its bytes in.
 ///
-/// It touches no file it did not make. A symbolic link is followed only when the link, the
-/// file it points to and that file's folder all belong to the user running the host (root
-/// too); a link to nothing is followed only to a new file in the link's own folder. Then the
-/// bytes are read from and written to the link's target, and the link stays. Nothing is
-/// created outside the folder the file is in. The file is read without blocking (a FIFO,
+/// It touches no file it did not make. Its folder is reached from / one name at a time, and
+/// nothing on the way is followed that another user owns or could change: each folder must be
+/// the user's or root's and writable by no one else (unless sticky), each link the user's or
+/// root's. A symbolic link at the file's name is followed only when the link, the file it
+/// points to and that file's folder all belong to the user running the host (root too); a
+/// link to nothing is followed only to a new file in the link's own folder. Then the bytes
+/// are read from and written to the link's target, and the link stays. Nothing is created
+/// outside the folder the file is in. The file is read without blocking (a FIFO,
 /// socket or device in its place is reported, never opened), and written atomically through
 /// a temporary file beside it whose name only this class makes: ".<name>.selvar-save-XXXXXX".
 class SettingsFile

@@ -126,6 +126,7 @@ private slots:
     void startUpCleanup_data();
     void startUpCleanup();
     void symlinkWrittenThrough();
+    void ownLinkOnThePathFollowed();
     void corruptTargetOfSymlinkSetAside();
     void twoStoresKeepBothValues();
     void laterValueOfTheOtherStoreKept();
@@ -378,6 +379,22 @@ void TestSettingsStore::symlinkWrittenThrough()
     QCOMPARE(QDir(dir.filePath("link")).entryList(all), QStringList {"settings.json"});
 }
 
+void TestSettingsStore::ownLinkOnThePathFollowed()
+{
+    // A config folder that is a link of the user's, as to a folder of dotfiles: the missing
+    // folder is made where it leads, and the settings are kept there.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("dotfiles"));
+    QVERIFY(QFile::link(dir.filePath("dotfiles"), dir.filePath("config")));
+    const QString path = dir.filePath(QStringLiteral("config/selvar-dock/settings.json"));
+    SettingsStore store(path);
+    store.setValue("selvar", "disabled", true);
+    QCOMPARE(store.warnings(), QStringList());
+    QVERIFY(QFileInfo(dir.filePath("config")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath("dotfiles/selvar-dock/settings.json")).isFile());
+    QCOMPARE(SettingsStore(path).value("selvar", "disabled", false), QVariant(true));
+}
+
 void TestSettingsStore::corruptTargetOfSymlinkSetAside()
 {
     // A link to a file beside it: the damaged file is the host's, in the settings' folder.
@@ -432,6 +449,17 @@ void TestSettingsStore::hostilePathLeftAlone_data()
     QTest::newRow("link-into-another-users-folder")
             << "link-to-others-folder"
             << "a folder of another user's (uid 65534), not followed" << true;
+    // Folders above the settings' own that another user could turn to a folder of the user's:
+    // the user's damaged file there is not renamed, nor one written beside it.
+    QTest::newRow("in-another-users-folder-by-a-link-to-ones-own")
+            << "in-others-folder"
+            << "/others is a folder of another user's (uid 65534), not followed" << true;
+    QTest::newRow("through-another-users-link-in-a-sticky-folder")
+            << "through-others-link"
+            << "/cfg is a link of another user's (uid 65534), not followed" << true;
+    QTest::newRow("in-a-folder-others-may-change")
+            << "in-open-folder"
+            << "/open is a folder others may change, not followed" << false;
 }
 
 namespace {
@@ -466,7 +494,7 @@ void TestSettingsStore::hostilePathLeftAlone()
         QSKIP("needs root to give files to another user (nobody, uid 65534)");
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    QString path = dir.filePath(QStringLiteral("settings.json"));
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(elsewhere));
     const QByteArray passwd = "root:x:0:0:root:/root:/bin/bash\n";
@@ -496,6 +524,29 @@ void TestSettingsStore::hostilePathLeftAlone()
     if (kind == "others-link") {
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
         QVERIFY(::lchown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+    }
+    // The user's own damaged settings, which a start would set aside if it reached them.
+    if (kind == "in-others-folder" || kind == "through-others-link") {
+        QVERIFY(QDir(dir.path()).mkpath("own"));
+        writeTestFile(dir.filePath("own/settings.json"), "{ not json");
+    }
+    if (kind == "in-others-folder") {
+        QVERIFY(QDir(dir.path()).mkpath("others"));
+        QVERIFY(QFile::link(dir.filePath("own"), dir.filePath("others/cfg")));
+        QVERIFY(::chown(QFile::encodeName(dir.filePath("others")).constData(), nobody, nobody)
+                == 0);
+        path = dir.filePath("others/cfg/settings.json");
+    }
+    if (kind == "through-others-link") {
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+        QVERIFY(QFile::link(dir.filePath("own"), dir.filePath("cfg")));
+        QVERIFY(::lchown(QFile::encodeName(dir.filePath("cfg")).constData(), nobody, nobody) == 0);
+        path = dir.filePath("cfg/settings.json");
+    }
+    if (kind == "in-open-folder") {
+        QVERIFY(QDir(dir.path()).mkpath("open/own"));
+        path = writeTestFile(dir.filePath("open/own/settings.json"), "{ not json");
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath("open")).constData(), 0777) == 0);
     }
     const QMap<QString, QByteArray> before = snapshot(dir.path());
 
