@@ -127,6 +127,7 @@ private slots:
     void startUpCleanup();
     void symlinkWrittenThrough();
     void ownLinkOnThePathFollowed();
+    void saveAsRootKeepsTheOwner();
     void corruptTargetOfSymlinkSetAside();
     void twoStoresKeepBothValues();
     void laterValueOfTheOtherStoreKept();
@@ -393,6 +394,31 @@ void TestSettingsStore::ownLinkOnThePathFollowed()
     QVERIFY(QFileInfo(dir.filePath("config")).isSymLink());
     QVERIFY(QFileInfo(dir.filePath("dotfiles/selvar-dock/settings.json")).isFile());
     QCOMPARE(SettingsStore(path).value("selvar", "disabled", false), QVariant(true));
+}
+
+void TestSettingsStore::saveAsRootKeepsTheOwner()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to save a file of another user's (nobody, uid 65534)");
+    // A user's settings in a folder of root's, saved by the stand-in run as root.
+    QTemporaryDir dir;
+    const QString path = writeTestFile(dir.filePath("settings.json"), R"({"selvar": {"size": 1}})");
+    const QByteArray encoded = QFile::encodeName(path);
+    const uid_t nobody = 65534;
+    QVERIFY(::chown(encoded.constData(), nobody, nobody) == 0);
+    QVERIFY(::chmod(encoded.constData(), 0640) == 0);
+
+    SettingsStore store(path);
+    store.setValue("selvar", "disabled", true);
+    QCOMPARE(store.warnings(), QStringList());
+    struct stat status;
+    QVERIFY(::stat(encoded.constData(), &status) == 0);
+    QCOMPARE(status.st_uid, nobody);
+    QCOMPARE(status.st_gid, gid_t(nobody));
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    const SettingsStore again(path);
+    QCOMPARE(again.value("selvar", "disabled", false), QVariant(true));
+    QCOMPARE(again.value("selvar", "size", 0).toInt(), 1);
 }
 
 void TestSettingsStore::corruptTargetOfSymlinkSetAside()
