@@ -78,6 +78,11 @@ void QuickCell::setDisplayMode(Dock::DisplayMode newMode)
     fit();
 }
 
+void QuickCell::measure()
+{
+    fit();
+}
+
 void QuickCell::resizeEvent(QResizeEvent *event)
 {
     // The box follows the item's hint of the moment, also when the cell first shows.

@@ -43,6 +43,9 @@ public:
     void setPosition(Dock::Position position);
     /// The display mode changed: cell and box follow the item's hint, the item keeps its size.
     void setDisplayMode(Dock::DisplayMode mode);
+    /// The plugin asked the dock to measure its item again (itemUpdate): the cell follows the
+    /// item's hint, and the box with it where the cell's size changed; the item keeps its size.
+    void measure();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -83,6 +83,9 @@ public:
     void setOrientation(Qt::Orientation orientation);
     /// Whether the dock lays its plugins in a low row of their own (its fashion mode).
     void setLowRow(bool low);
+    /// Where the dock boxes an item on a side edge this many pixels high whatever it asks for
+    /// (ItemLayout::sideRowHeight); 0 where it gives a column.
+    void setSideRowHeight(int height);
     /// The dock's size across it and its margin on each side of the item, where the dock
     /// tells them; a thickness of 0 is unknown.
     void setDockThickness(int thickness, int margin);
@@ -124,9 +127,12 @@ private:
     void arrangeRow(int height);
     void arrangeColumn(int width);
     void arrangeSingle(QSize size);
-    // After a change of the dock's state that gave a hint other than `before`: where a dock
-    // fixed the item at its hint (and asks no more), the item follows the new hint itself.
+    // After a change of the dock's state that gave a hint other than `before`: the parts
+    // arranged anew, and a size the dock fixed from the old hint let go of.
     void followHint(QSize before);
+    // A size a dock fixed that is not the item's hint any more is let go of: the item takes
+    // its hint.
+    void dropStaleFix();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
     void stackRates(bool underArrows);
     void setRateText(const RateText &text);

@@ -24,12 +24,23 @@ template<typename T> T dockProperty(const char *name, T missing)
     return value.isValid() ? value.value<T>() : missing;
 }
 
+// Across a side edge dde-dock 6 holds an older plugin's item in a box this high, whatever the
+// item asks for.
+constexpr int dock6SideBoxHeight = 16;
+
 // dde-dock 6 switches a plugin off and on only while its item is announced: a withdrawn
 // item could never be switched on again, nor found in its plugin list.
 bool switchesAnnouncedItemsOnly()
 {
     return QCoreApplication::applicationName() == QLatin1String("dde-dock")
             && QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 6;
+}
+
+QLabel *newTipsLabel()
+{
+    auto *label = new QLabel;
+    label->setText(QStringLiteral("Ravik网速，你值得拥有@"));
+    return label;
 }
 
 } // namespace
@@ -40,6 +51,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
 {
     hostProxy = proxyInter;
     const bool enabled = !pluginIsDisable(); // switched off, it reads no file from the start
+    switchedOff = !enabled;
     speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -48,13 +60,14 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     // make it): the item asks for what the smallest dock holds, before the loader fixes it.
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
-    tipsLabel = new QLabel;
+    tipsLabel = newTipsLabel();
+    if (switchesAnnouncedItemsOnly())
+        speedWidget->setSideRowHeight(dock6SideBoxHeight);
     // Where the dock switches only announced items, a switched-off item is announced hidden.
     if (!enabled && switchesAnnouncedItemsOnly())
         speedWidget->setSwitchedOff(true);
     if (enabled || switchesAnnouncedItemsOnly())
         hostProxy->announceItem(this, pluginName());
-    tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
     positionChanged(dockProperty("Position", Dock::Bottom));
@@ -89,6 +102,12 @@ QString Selvar::itemContextMenu(const QString &itemKey)
 
 QWidget *Selvar::itemTipsWidget(const QString &)
 {
+    // Switched off, the dock may keep the item's empty place: hovering it shows nothing.
+    if (!speedWidget || switchedOff)
+        return nullptr;
+    // The dock's popup holds the tip while it shows it, and may delete it with itself.
+    if (!tipsLabel)
+        tipsLabel = newTipsLabel();
     return tipsLabel;
 }
 
@@ -103,11 +122,15 @@ void Selvar::pluginStateSwitched()
         return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
+    switchedOff = !wasDisabled;
     if (switchesAnnouncedItemsOnly()) {
         // The item stays announced, hidden while off.
         if (wasDisabled)
             applyDisplayMode(displayMode);
         speedWidget->setSwitchedOff(!wasDisabled);
+        // The dock sized the item's place from the hint it had when switched off.
+        if (wasDisabled)
+            hostProxy->refreshItem(this, pluginName());
         return;
     }
     speedWidget->setRefreshing(wasDisabled);

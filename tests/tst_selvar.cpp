@@ -329,10 +329,13 @@ void TestSelvar::disabledAnnouncesNothing()
     QCOMPARE(proxy.changes(), QStringList());
     QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
     QVERIFY(item);
-    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
-             QStringLiteral("Ravik网速，你值得拥有@"));
     QVERIFY(gaugeOf(item)->isHidden()); // the display mode was applied all the same
     QVERIFY(plugin->pluginIsDisable());
+    // A dock that keeps the empty place of a switched-off item shows no tip there.
+    QCOMPARE(plugin->itemTipsWidget(QStringLiteral("selvar")), nullptr);
+    plugin->pluginStateSwitched();
+    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
+             QStringLiteral("Ravik网速，你值得拥有@"));
 }
 
 void TestSelvar::switchOffAndOn()
@@ -388,10 +391,13 @@ void TestSelvar::switchOffAndOnInDock6()
     QVERIFY(!item->isVisible());
     for (const QTimer *timer : item->findChildren<QTimer *>())
         QVERIFY(!timer->isActive());
+    QCOMPARE(plugin->itemTipsWidget(QStringLiteral("selvar")), nullptr);
 
     proxy.calls.clear();
     plugin->pluginStateSwitched();
-    QCOMPARE(proxy.changes(), QStringList {"store disabled=false"});
+    // The dock sized the item's place while it was off: it measures it again.
+    QCOMPARE(proxy.changes(), (QStringList {"store disabled=false", "refresh selvar"}));
+    QVERIFY(plugin->itemTipsWidget(QStringLiteral("selvar")));
     QVERIFY(item->isVisible());
     for (const QTimer *timer : item->findChildren<QTimer *>())
         QVERIFY(timer->isActive());

@@ -696,8 +696,9 @@ void TestWidget::sixDock()
     unsigned long long total = 1000000;
     counters.write(netDev(total, total));
     auto *widget = new Widget(nullptr, counters.path);
-    // As the plugin does at its start, before the dock shows the item.
+    // As the plugin does at its start in the 6.0 dock, before the dock shows the item.
     const auto tell = [widget, orientation](bool fashionMode) {
+        widget->setSideRowHeight(16);
         widget->setOrientation(orientation);
         widget->setLowRow(fashionMode);
         widget->setTemperatureStatus(!fashionMode);
@@ -716,10 +717,7 @@ void TestWidget::sixDock()
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
     }
-    if (orientation == Qt::Horizontal)
-        verifyBothRates(widget);
-    else
-        verifyDownloadRate(widget);
+    verifyBothRates(widget);
 
     // The other display mode at run time: the dock leaves the item's size as it was.
     SixDock other(widget, orientation, !fashion, dockSize);
@@ -728,10 +726,7 @@ void TestWidget::sixDock()
     other.cell.show();
     QCOMPARE(other.shown(), widget->rect());
     verifyReadable(widget, widget->rect());
-    if (orientation == Qt::Horizontal)
-        verifyBothRates(widget);
-    else
-        verifyDownloadRate(widget);
+    verifyBothRates(widget);
 }
 
 // The newest dock's loader takes the item into a window of its own with 4 pixels around it,
