@@ -329,7 +329,8 @@ void Widget::arrangeRow(int height)
         rate->setMinimumSize(
                 RateText::measured(text.font, RateText::Shape::OneLine, ui->label_up).size.width(),
                 rowHeight);
-        rate->setMaximumHeight(QWIDGETSIZE_MAX);
+        // As low in a higher box, so that its labels are held there too (holdRates()).
+        rate->setMaximumHeight(rowHeight);
         rate->show();
     }
     setRateText(text);

@@ -442,8 +442,8 @@ public:
 
     QWidget cell;
     Widget *item;
-    const Qt::Orientation orientation;
-    const int thickness;
+    Qt::Orientation orientation; // changed where the dock moves to another edge
+    int thickness;
 };
 
 // Every part the user reads lies whole inside `box` (the item's own rectangle, or a parent's
@@ -1027,25 +1027,51 @@ void TestWidget::newRateLeavesDockAlone()
     LayoutRequests itemLayouts;
     dock.cell.installEventFilter(&cellLayouts);
     widget->installEventFilter(&itemLayouts);
-    const QSize hint = widget->sizeHint();
-    const QRect up = label(*widget, "label_up")->geometry();
-    const QRect down = label(*widget, "label_down")->geometry();
-    for (unsigned long long rate : ratesToShow) {
-        showRate(*widget, counters, total, rate);
-        QCoreApplication::sendPostedEvents();
-    }
-    // The last rate shows, in whatever shape the arrangement gives it.
-    QString shown
-            = RateText::shaped(label(*widget, "label_down")->text(), RateText::Shape::OneLine);
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QCOMPARE(
-            shown,
-            RateText::shaped(Widget::getFormatSpeed(ratesToShow.last()), RateText::Shape::OneLine));
-    QCOMPARE(cellLayouts.count, 0);
-    QCOMPARE(itemLayouts.count, 0);
-    QCOMPARE(widget->sizeHint(), hint);
-    QCOMPARE(label(*widget, "label_up")->geometry(), up);
-    QCOMPARE(label(*widget, "label_down")->geometry(), down);
+    const auto verifyRatesAlone = [&](const char *after) {
+        cellLayouts.count = 0;
+        itemLayouts.count = 0;
+        const QSize hint = widget->sizeHint();
+        const QRect up = label(*widget, "label_up")->geometry();
+        const QRect down = label(*widget, "label_down")->geometry();
+        for (unsigned long long rate : ratesToShow) {
+            showRate(*widget, counters, total, rate);
+            QCoreApplication::sendPostedEvents();
+        }
+        // The last rate shows, in whatever shape the arrangement gives it.
+        QString shown
+                = RateText::shaped(label(*widget, "label_down")->text(), RateText::Shape::OneLine);
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QCOMPARE(shown,
+                 RateText::shaped(Widget::getFormatSpeed(ratesToShow.last()),
+                                  RateText::Shape::OneLine));
+        QVERIFY2(cellLayouts.count == 0, after);
+        QVERIFY2(itemLayouts.count == 0, after);
+        QCOMPARE(widget->sizeHint(), hint);
+        QCOMPARE(label(*widget, "label_up")->geometry(), up);
+        QCOMPARE(label(*widget, "label_down")->geometry(), down);
+    };
+    verifyRatesAlone("at the start");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Each re-arrangement lets the labels go; the rates that follow leave the dock alone again.
+    widget->setLowRow(true);
+    widget->setTemperatureStatus(false);
+    widget->changeIconMultiple(Widget::iconDivisor);
+    dock.settle();
+    verifyRatesAlone("after a display-mode change");
+    if (QTest::currentTestFailed())
+        return;
+    dock.orientation = orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
+    widget->setOrientation(dock.orientation);
+    dock.settle();
+    verifyRatesAlone("after a change of edge");
+    if (QTest::currentTestFailed())
+        return;
+    dock.thickness += 8;
+    widget->setDockThickness(dock.thickness, 0);
+    dock.settle();
+    verifyRatesAlone("after a change of size");
 }
 
 QTEST_MAIN(TestWidget)
