@@ -7,11 +7,13 @@
 
 #include <QBoxLayout>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStringBuilder>
 
 namespace {
@@ -39,6 +41,8 @@ Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing,
 
 Widget::~Widget()
 {
+    if (ui->verticalLayout_2->indexOf(lineGap) < 0) // else the layout deletes it
+        delete lineGap;
     delete ui;
 }
 
@@ -51,6 +55,7 @@ void Widget::Init(bool refreshing, const QString &sysfsPath)
         move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
     }
 
+    lineGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     temperature = new Temperature(this, sysfsPath, refreshing);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
@@ -177,7 +182,7 @@ QSize Widget::iconSizeFor(int height, int divisor)
     return ItemLayout::iconSize(height, divisor);
 }
 
-QFont Widget::rateFontFor(int height)
+QFont Widget::rateFontFor(int height) const
 {
     QFont font;
     if (height >= formHeight)
@@ -185,7 +190,7 @@ QFont Widget::rateFontFor(int height)
     else if (height >= lowestCellHeight) // from 8 pixels at 20 up to about the 11 of 8 points
         font.setPixelSize(qMax(8, height * 11 / formHeight));
     else // two lines in a box lower than that
-        font.setPixelSize(smallestTextPixels);
+        font.setPixelSize(dockLayout.lowRow ? smallestTextPixels : lowBoxPixels);
     return font;
 }
 
@@ -286,12 +291,20 @@ void Widget::dropStaleFix()
 {
     // The 6.0 dock fixes the item at the size it works out from the hint only when it takes
     // the item into its box, the newest loader only when it takes it; neither does again when
-    // the hint changes. A size fixed from another hint, or from a dock still being laid out,
-    // belongs to a state that is gone: the item takes its hint, which asks for no more than
-    // the dock gives (ItemLayout).
+    // the hint changes, and the 6.0 dock may work it out from a dock not laid out yet. Such a
+    // size belongs to a state that is gone.
     const QSize hint = sizeHint();
-    if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != hint)
-        setFixedSize(hint);
+    if (isWindow() || minimumSize() != maximumSize() || minimumSize() == hint)
+        return;
+    const QWidget *holder = parentWidget();
+    if (holder && !holder->isWindow() && holder->layout()) {
+        // A box in the dock's window: its layout gives the item the box's size, which the
+        // dock keeps up with the hint.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(hint); // a window the loader made for the item follows it
+    }
 }
 
 void Widget::arrange(QSize size)
@@ -299,6 +312,7 @@ void Widget::arrange(QSize size)
     if (!temperature) // still under construction
         return;
     releaseRates();
+    ui->verticalLayout_2->removeItem(lineGap);
     const ItemLayout::Choice choice = dockLayout.choose(
             size, parts(),
             [this](int height) { return rateWidth(height, RateText::Shape::OneLine); },
@@ -322,9 +336,17 @@ void Widget::arrangeRow(int height)
     stackRates(false);
     ui->horizontalLayout->setSpacing(ItemLayout::spacingInRow(height));
     const bool fitted = height < formHeight;
-    const int rowHeight = (fitted ? height : formHeight) / 2;
+    int rowHeight = (fitted ? height : formHeight) / 2;
     const RateText text
             = RateText::measured(rateFontFor(height), RateText::Shape::Row, ui->label_up);
+    if (height < lowestCellHeight) {
+        // Each line as high as its font, the upper one's descent over the lower one's leading.
+        const QFontMetrics metrics(text.font);
+        rowHeight = metrics.height();
+        const int overlap = qBound(0, 2 * rowHeight - height, metrics.descent());
+        lineGap->changeSize(0, -overlap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        ui->verticalLayout_2->insertItem(1, lineGap);
+    }
     for (QLabel *rate : {ui->label_down, ui->label_up}) {
         rate->setMinimumSize(
                 RateText::measured(text.font, RateText::Shape::OneLine, ui->label_up).size.width(),

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QLabel;
+class QSpacerItem;
 class Ui_Widget;
 
 /// The dock item: the temperature gauge, the upload and download arrows, and the live upload
@@ -71,9 +72,13 @@ public:
     /// Heights from this one up to formHeight are fitted rows; lower boxes show one reading.
     static constexpr int lowestCellHeight = ItemLayout::lowestRow;
 
-    /// The rate labels' font for a widget of `height` pixels: pointSizeFor() from formHeight
-    /// up, a pixel size that fits half the height (at least 8 pixels) below it.
-    static QFont rateFontFor(int height);
+    /// The rate labels' font for a row of `height` pixels: pointSizeFor() from formHeight
+    /// up, a pixel size that fits half the height (at least 8 pixels) below it, and in a box
+    /// lower than lowestCellHeight lowBoxPixels, or in fashion mode, whose side cells are
+    /// narrower, smallestTextPixels.
+    QFont rateFontFor(int height) const;
+    /// Two lines of it share a 16 pixel box, their blank leading overlapping.
+    static constexpr int lowBoxPixels = 7;
 
     Temperature *temperatureGauge() const { return temperature; }
 
@@ -130,8 +135,8 @@ private:
     // After a change of the dock's state that gave a hint other than `before`: the parts
     // arranged anew, and a size the dock fixed from the old hint let go of.
     void followHint(QSize before);
-    // A size a dock fixed that is not the item's hint any more is let go of: the item takes
-    // its hint.
+    // A size a dock fixed that is not the item's hint any more is let go of: a box of the
+    // dock lays the item out, a window of its own takes the hint.
     void dropStaleFix();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
     void stackRates(bool underArrows);
@@ -168,6 +173,9 @@ private:
     QString countedNames; // "wlp2s0, enp3s0"
 
     Ui_Widget *ui;
+    // Between the two rates of a row in a low box, where the lines' boxes overlap; out of
+    // the layout elsewhere.
+    QSpacerItem *lineGap = nullptr;
     bool mousePressed = false;
     QPoint pressPos;
     SpeedSampler *sampler = nullptr;

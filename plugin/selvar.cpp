@@ -36,6 +36,11 @@ bool switchesAnnouncedItemsOnly()
             && QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 6;
 }
 
+Qt::Orientation orientationAt(Dock::Position position)
+{
+    return position == Dock::Left || position == Dock::Right ? Qt::Vertical : Qt::Horizontal;
+}
+
 QLabel *newTipsLabel()
 {
     auto *label = new QLabel;
@@ -70,7 +75,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
         hostProxy->announceItem(this, pluginName());
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
-    positionChanged(dockProperty("Position", Dock::Bottom));
+    speedWidget->setOrientation(orientationAt(dockProperty("Position", Dock::Bottom)));
 }
 
 QString Selvar::pluginName() const
@@ -124,11 +129,9 @@ void Selvar::pluginStateSwitched()
     hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
     switchedOff = !wasDisabled;
     if (switchesAnnouncedItemsOnly()) {
-        // The item stays announced, hidden while off.
-        if (wasDisabled)
-            applyDisplayMode(displayMode);
+        // The item stays announced, hidden while off, and follows the dock meanwhile.
         speedWidget->setSwitchedOff(!wasDisabled);
-        // The dock sized the item's place from the hint it had when switched off.
+        // The dock measures the item's place again, as it does not when the item shows.
         if (wasDisabled)
             hostProxy->refreshItem(this, pluginName());
         return;
@@ -146,16 +149,29 @@ void Selvar::pluginStateSwitched()
 void Selvar::displayModeChanged(Dock::DisplayMode mode)
 {
     displayMode = mode;
-    if (!speedWidget || pluginIsDisable())
+    if (!speedWidget)
+        return;
+    // A withdrawn item is left alone; one the dock keeps while off keeps its place's size
+    // right, for the dock sizes that place now.
+    if (switchedOff && !switchesAnnouncedItemsOnly())
         return;
     applyDisplayMode(mode);
+    remeasure();
 }
 
 void Selvar::positionChanged(Dock::Position position)
 {
-    if (speedWidget)
-        speedWidget->setOrientation(
-                position == Dock::Left || position == Dock::Right ? Qt::Vertical : Qt::Horizontal);
+    if (!speedWidget)
+        return;
+    speedWidget->setOrientation(orientationAt(position));
+    remeasure();
+}
+
+void Selvar::remeasure()
+{
+    // The 6.0 dock tells the plugin of a change after it measured the item's place for it.
+    if (hostProxy && switchesAnnouncedItemsOnly() && !switchedOff)
+        hostProxy->refreshItem(this, pluginName());
 }
 
 int Selvar::itemSortKey(const QString &)

@@ -392,6 +392,14 @@ void TestSelvar::switchOffAndOnInDock6()
     for (const QTimer *timer : item->findChildren<QTimer *>())
         QVERIFY(!timer->isActive());
     QCOMPARE(plugin->itemTipsWidget(QStringLiteral("selvar")), nullptr);
+    // The dock keeps the item's place while off and sizes it from the hint: the hint follows
+    // the dock's changes meanwhile, and the dock is not asked to measure a hidden item.
+    const QSize efficient = item->sizeHint();
+    proxy.calls.clear();
+    plugin->displayModeChanged(Dock::Compact);
+    QVERIFY(gaugeOf(item)->isHidden());
+    QVERIFY(item->sizeHint() != efficient);
+    QCOMPARE(proxy.changes(), QStringList());
 
     proxy.calls.clear();
     plugin->pluginStateSwitched();
@@ -399,6 +407,12 @@ void TestSelvar::switchOffAndOnInDock6()
     QCOMPARE(proxy.changes(), (QStringList {"store disabled=false", "refresh selvar"}));
     QVERIFY(plugin->itemTipsWidget(QStringLiteral("selvar")));
     QVERIFY(item->isVisible());
+    // Switched on, each change the dock tells has it measure the item's place again.
+    proxy.calls.clear();
+    plugin->displayModeChanged(Dock::Full);
+    plugin->positionChanged(Dock::Left);
+    QCOMPARE(proxy.changes(), (QStringList {"refresh selvar", "refresh selvar"}));
+    plugin->positionChanged(Dock::Bottom);
     for (const QTimer *timer : item->findChildren<QTimer *>())
         QVERIFY(timer->isActive());
 }

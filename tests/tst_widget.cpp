@@ -718,6 +718,11 @@ void TestWidget::sixDock()
             QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
     }
     verifyBothRates(widget);
+    // Only a fashion-mode side cell, 32 pixels wide on a 40 pixel dock, takes smaller text.
+    if (!fashion || orientation == Qt::Horizontal) {
+        for (const char *name : {"label_up", "label_down"})
+            QVERIFY(QFontInfo(label(*widget, name)->font()).pixelSize() >= Widget::lowBoxPixels);
+    }
 
     // The other display mode at run time: the dock leaves the item's size as it was.
     SixDock other(widget, orientation, !fashion, dockSize);
