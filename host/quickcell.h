@@ -23,8 +23,6 @@ class QuickCell : public QWidget
 public:
     /// Across a vertical dock, the box of every older plugin is this high.
     static constexpr int iconHeight = 16;
-    /// A top or bottom dock's quick-plugin row in fashion mode is this high.
-    static constexpr int fashionRow = 24;
 
     /// `customSized`: the plugin's size policy is Custom. `dockThickness`: the dock window's
     /// height, or its width on the left or right.

@@ -278,7 +278,7 @@ void TestDockProxy::quickArea()
     fake.item.setText("short");
     const QSize second = fake.item.sizeHint();
     proxy.setDisplayMode(Dock::Compact);
-    QCOMPARE(cell->size(), QSize(qMax(second.width(), 30), QuickCell::fashionRow));
+    QCOMPARE(cell->size(), QSize(qMax(second.width(), 30), 32)); // fashion mode's row at 40 px
     QCOMPARE(fake.item.size(), first);
 
     QVERIFY(proxy.canSwitch());

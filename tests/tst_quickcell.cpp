@@ -151,7 +151,7 @@ void TestQuickCell::modeChangeKeepsItem()
     widget->setHint(QSize(47, 16));
     quick->setDisplayMode(Dock::Compact);
     QCoreApplication::processEvents();
-    QCOMPARE(quick->size(), QSize(47, 24));
+    QCOMPARE(quick->size(), QSize(47, 32)); // as the 6.0.37 dock's fashion row at 40 px
     QCOMPARE(quick->box()->height(), 16);
     QCOMPARE(widget->size(), QSize(93, 36));
 
