@@ -292,19 +292,11 @@ void Widget::dropStaleFix()
     // The 6.0 dock fixes the item at the size it works out from the hint only when it takes
     // the item into its box, the newest loader only when it takes it; neither does again when
     // the hint changes, and the 6.0 dock may work it out from a dock not laid out yet. Such a
-    // size belongs to a state that is gone.
+    // size belongs to a state that is gone: the item takes its hint, which asks for no more
+    // than the dock gives (ItemLayout).
     const QSize hint = sizeHint();
-    if (isWindow() || minimumSize() != maximumSize() || minimumSize() == hint)
-        return;
-    const QWidget *holder = parentWidget();
-    if (holder && !holder->isWindow() && holder->layout()) {
-        // A box in the dock's window: its layout gives the item the box's size, which the
-        // dock keeps up with the hint.
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        setFixedSize(hint); // a window the loader made for the item follows it
-    }
+    if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != hint)
+        setFixedSize(hint);
 }
 
 void Widget::arrange(QSize size)
@@ -340,10 +332,10 @@ void Widget::arrangeRow(int height)
     const RateText text
             = RateText::measured(rateFontFor(height), RateText::Shape::Row, ui->label_up);
     if (height < lowestCellHeight) {
-        // Each line as high as its font, the upper one's descent over the lower one's leading.
-        const QFontMetrics metrics(text.font);
-        rowHeight = metrics.height();
-        const int overlap = qBound(0, 2 * rowHeight - height, metrics.descent());
+        // Each line as high as its text, the upper one's descent over the lower one's leading.
+        rowHeight = text.size.height();
+        const int descent = QFontMetrics(text.font, ui->label_up).descent();
+        const int overlap = qBound(0, 2 * rowHeight - height, descent);
         lineGap->changeSize(0, -overlap, QSizePolicy::Minimum, QSizePolicy::Fixed);
         ui->verticalLayout_2->insertItem(1, lineGap);
     }

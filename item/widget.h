@@ -135,8 +135,8 @@ private:
     // After a change of the dock's state that gave a hint other than `before`: the parts
     // arranged anew, and a size the dock fixed from the old hint let go of.
     void followHint(QSize before);
-    // A size a dock fixed that is not the item's hint any more is let go of: a box of the
-    // dock lays the item out, a window of its own takes the hint.
+    // A size a dock fixed that is not the item's hint any more is let go of: the item takes
+    // its hint.
     void dropStaleFix();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
     void stackRates(bool underArrows);

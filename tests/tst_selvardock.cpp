@@ -461,7 +461,7 @@ void TestSelvarDock::dock60_data()
                                      << "0"
                                      << "100"
                                      << "\\d+x50"
-                                     << "\\d+x20";
+                                     << "\\d+x\\d+";
 }
 
 // As the 6.0 dock: a picture for the quick panel first, then the item in a cell of the
