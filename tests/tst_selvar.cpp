@@ -336,6 +336,10 @@ void TestSelvar::disabledAnnouncesNothing()
     plugin->pluginStateSwitched();
     QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
              QStringLiteral("Ravik网速，你值得拥有@"));
+    // A dock whose popup held the tip may delete it with the popup: the next one is new.
+    delete plugin->itemTipsWidget(QStringLiteral("selvar"));
+    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
+             QStringLiteral("Ravik网速，你值得拥有@"));
 }
 
 void TestSelvar::switchOffAndOn()
