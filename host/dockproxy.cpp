@@ -111,6 +111,16 @@ void DockProxy::announceQuickItem(PluginsItemInterface *plugin, const QString &i
     });
 }
 
+void DockProxy::refreshItem(PluginsItemInterface *plugin, const QString &itemKey)
+{
+    // The 6.0 dock measures the item's cell again; the other docks repaint it.
+    for (QuickCell *cell : std::as_const(quickCells)) {
+        if (cell && cell->item() == plugin->itemWidget(itemKey))
+            cell->measure();
+    }
+    PanelProxy::refreshItem(plugin, itemKey);
+}
+
 void DockProxy::withdrawItem(PluginsItemInterface *, const QString &itemKey)
 {
     panel.removeItem(itemKey);

@@ -44,6 +44,7 @@ public:
     QPixmap quickPicture() const { return picture; }
 
     void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
+    void refreshItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void storeValue(PluginsItemInterface *plugin, const QString &key,
                     const QVariant &value) override;

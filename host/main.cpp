@@ -117,6 +117,11 @@ int main(int argc, char **argv)
     if (options.helpAsked())
         options.showHelp();
     const bool vertical = options.position == Dock::Left || options.position == Dock::Right;
+    // A plugin knows the 6.0 dock by its name and version.
+    if (options.host == HostOptions::Host::Dock60) {
+        QApplication::setApplicationName(QStringLiteral("dde-dock"));
+        QApplication::setApplicationVersion(QStringLiteral("6.0.37"));
+    }
 
     // A plugin that crashes here although its trial passed is refused as the trial would refuse
     // it, by one line and status 2.

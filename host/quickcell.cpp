@@ -60,8 +60,11 @@ int QuickCell::areaThickness() const
 {
     if (mode == Dock::Full)
         return dockThickness;
-    // Fashion mode; measured in the 6.0 dock at 48 px: a 24 px row, a 36 px wide column.
-    return vertical() ? dockThickness - 12 : fashionRow;
+    // Fashion mode, as measured in the 6.0 dock from 40 to 100 px: a row of half the dock
+    // less its margins (all of it up to 42 px), a column 8 to 14 px narrower than the dock.
+    if (vertical())
+        return dockThickness - 2 * (qBound(0, dockThickness - 46, 3) + 4);
+    return dockThickness <= 42 ? dockThickness - 8 : (dockThickness - 8) / 2 + 4;
 }
 
 void QuickCell::setPosition(Dock::Position position)
@@ -75,6 +78,11 @@ void QuickCell::setPosition(Dock::Position position)
 void QuickCell::setDisplayMode(Dock::DisplayMode newMode)
 {
     mode = newMode;
+    fit();
+}
+
+void QuickCell::measure()
+{
     fit();
 }
 

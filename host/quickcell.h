@@ -23,8 +23,6 @@ class QuickCell : public QWidget
 public:
     /// Across a vertical dock, the box of every older plugin is this high.
     static constexpr int iconHeight = 16;
-    /// A top or bottom dock's quick-plugin row in fashion mode is this high.
-    static constexpr int fashionRow = 24;
 
     /// `customSized`: the plugin's size policy is Custom. `dockThickness`: the dock window's
     /// height, or its width on the left or right.
@@ -43,6 +41,9 @@ public:
     void setPosition(Dock::Position position);
     /// The display mode changed: cell and box follow the item's hint, the item keeps its size.
     void setDisplayMode(Dock::DisplayMode mode);
+    /// The plugin asked the dock to measure its item again (itemUpdate): the cell follows the
+    /// item's hint, and the box with it where the cell's size changed; the item keeps its size.
+    void measure();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

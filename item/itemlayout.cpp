@@ -5,8 +5,15 @@
 
 #include <QtGlobal>
 
+int ItemLayout::lowestFullRow() const
+{
+    return sideRowHeight > 0 ? qMin(int(lowestRow), sideRowHeight) : lowestRow;
+}
+
 int ItemLayout::across() const
 {
+    if (orientation == Qt::Vertical && sideRowHeight > 0)
+        return sideRowHeight;
     const int room = dockThickness > 0 ? dockThickness - 2 * dockMargin : 0;
     if (orientation == Qt::Horizontal) {
         if (room > 0)
@@ -31,15 +38,16 @@ QSize ItemLayout::fittedIconSize(QSize wanted, int height)
 
 QSize ItemLayout::rowIconSize(int height, int divisor)
 {
-    if (height >= formHeight)
+    // Below a full row the divisor's own arrows leave the rates their room.
+    if (height >= formHeight || height < lowestRow)
         return iconSize(height, divisor);
     return fittedIconSize(iconSize(formHeight, divisor), height);
 }
 
 int ItemLayout::rowWidth(int height, const Parts &parts, int textWidth)
 {
-    const int gauge = parts.gauge ? qMin(parts.gaugeSide, height) : 0;
-    return gauge + rowIconSize(height, parts.divisor).width() + rowSpacing + textWidth;
+    const int gauge = parts.gauge && height >= lowestRow ? qMin(parts.gaugeSide, height) : 0;
+    return gauge + rowIconSize(height, parts.divisor).width() + spacingInRow(height) + textWidth;
 }
 
 int ItemLayout::columnHeight(int width, const Parts &parts, int textHeight)
@@ -52,7 +60,7 @@ ItemLayout::Choice ItemLayout::choose(QSize box, const Parts &parts,
                                       const std::function<int(int)> &oneLineWidth,
                                       const std::function<int(int)> &columnTextHeight) const
 {
-    if (orientation == Qt::Horizontal) {
+    if (inRow()) {
         // A row's hint leaves room for the rates' trailing tab; the row needs none.
         const auto holds = [&](int height) {
             return box.width() >= rowWidth(height, parts, oneLineWidth(height));
@@ -64,7 +72,7 @@ ItemLayout::Choice ItemLayout::choose(QSize box, const Parts &parts,
             if (lower < height && !holds(height))
                 height = lower;
         }
-        if (height >= lowestRow && holds(height))
+        if (height >= lowestFullRow() && holds(height))
             return {Arrangement::Row, height};
         return {};
     }

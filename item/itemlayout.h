@@ -33,9 +33,17 @@ public:
     int dockThickness = 0;
     /// What the dock keeps free on each side of the item, across the dock.
     int dockMargin = 0;
+    /// Where the dock holds an item on its left or right edge in a box this many pixels
+    /// high, whatever the item asks for (the 6.0 dock: 16), the item lies there in a row that
+    /// low; 0 where the dock gives it a column.
+    int sideRowHeight = 0;
 
-    /// The row's height (a horizontal dock) or the column's width (a vertical one) that
-    /// the item asks for.
+    /// Whether the item lies in a row: on a horizontal dock, or in a side edge's low box.
+    bool inRow() const { return orientation == Qt::Horizontal || sideRowHeight > 0; }
+    /// The lowest row laid out in full: lowestRow, or a side edge's lower box.
+    int lowestFullRow() const;
+
+    /// The row's height (inRow()) or the column's width that the item asks for.
     int across() const;
 
     /// How the item lays out its parts for the size it is given.
@@ -52,19 +60,23 @@ public:
         int gaugeSide = 30; ///< the gauge's circle where it has the room
         int divisor = 3; ///< the arrows' divisor, at least 1
     };
-    /// The space between the arrows and the rates in a row.
+    /// The space between the arrows and the rates in a row; none in a row lower than
+    /// lowestRow.
     static constexpr int rowSpacing = 2;
+    static int spacingInRow(int height) { return height >= lowestRow ? rowSpacing : 0; }
 
     /// An arrow's size for a row of `height` pixels: width h / (n + 1), height h / n.
     static QSize iconSize(int height, int divisor);
     /// `wanted` shrunk, keeping its proportions, so that two fit one above the other into
     /// `height` pixels.
     static QSize fittedIconSize(QSize wanted, int height);
-    /// The arrows in a row of `height` pixels: below the form's height the form's, shrunk.
+    /// The arrows in a row of `height` pixels: below the form's height the form's, shrunk;
+    /// below lowestRow the divisor's.
     static QSize rowIconSize(int height, int divisor);
     /// The arrows in a column: the form's.
     static QSize columnIconSize(int divisor) { return iconSize(formHeight, divisor); }
-    /// A row of `height` pixels whose rate text is `textWidth` wide.
+    /// A row of `height` pixels whose rate text is `textWidth` wide; a row lower than
+    /// lowestRow has no room for the gauge.
     static int rowWidth(int height, const Parts &parts, int textWidth);
     /// A column `width` pixels wide whose rate text, fitted to it, is `textHeight` high.
     static int columnHeight(int width, const Parts &parts, int textHeight);

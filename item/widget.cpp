@@ -7,11 +7,13 @@
 
 #include <QBoxLayout>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStringBuilder>
 
 namespace {
@@ -39,6 +41,8 @@ Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing,
 
 Widget::~Widget()
 {
+    if (ui->verticalLayout_2->indexOf(lineGap) < 0) // else the layout deletes it
+        delete lineGap;
     delete ui;
 }
 
@@ -51,6 +55,7 @@ void Widget::Init(bool refreshing, const QString &sysfsPath)
         move(desktop.width() - geometry().width() - 200, desktop.height() / 2 + 100);
     }
 
+    lineGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     temperature = new Temperature(this, sysfsPath, refreshing);
     ui->horizontalLayout_2->insertWidget(0, temperature);
     ui->label_up->setAccessibleName(QStringLiteral("upload rate"));
@@ -177,13 +182,15 @@ QSize Widget::iconSizeFor(int height, int divisor)
     return ItemLayout::iconSize(height, divisor);
 }
 
-QFont Widget::rateFontFor(int height)
+QFont Widget::rateFontFor(int height) const
 {
     QFont font;
-    if (height >= formHeight || height < lowestCellHeight)
+    if (height >= formHeight)
         font.setPointSize(pointSizeFor(height));
-    else // from 8 pixels at 20 up to about the 11 of 8 points at 36
+    else if (height >= lowestCellHeight) // from 8 pixels at 20 up to about the 11 of 8 points
         font.setPixelSize(qMax(8, height * 11 / formHeight));
+    else // two lines in a box lower than that
+        font.setPixelSize(dockLayout.lowRow ? smallestTextPixels : lowBoxPixels);
     return font;
 }
 
@@ -194,8 +201,12 @@ QSize Widget::sizeHint() const
     if (hint.isValid() && dpi == hintDpi)
         return hint;
     const int across = dockLayout.across();
-    hint = dockLayout.orientation == Qt::Horizontal ? QSize(rowWidth(across), across)
-                                                    : QSize(across, columnHeight(across));
+    if (!dockLayout.inRow())
+        hint = QSize(across, columnHeight(across));
+    else if (dockLayout.orientation == Qt::Vertical) // no wider than the dock, tab or not
+        hint = QSize(rowWidth(across, RateText::Shape::OneLine), across);
+    else
+        hint = QSize(rowWidth(across), across);
     hintDpi = dpi;
     return hint;
 }
@@ -248,6 +259,15 @@ void Widget::setLowRow(bool low)
     followHint(before);
 }
 
+void Widget::setSideRowHeight(int height)
+{
+    if (height == dockLayout.sideRowHeight)
+        return;
+    const QSize before = sizeHint();
+    dockLayout.sideRowHeight = height;
+    followHint(before);
+}
+
 void Widget::setDockThickness(int thickness, int margin)
 {
     if (thickness == dockLayout.dockThickness && margin == dockLayout.dockMargin)
@@ -260,23 +280,23 @@ void Widget::setDockThickness(int thickness, int margin)
 
 void Widget::followHint(QSize before)
 {
-    this->hint = QSize(); // the state it measured changed
-    const QSize hint = sizeHint();
-    // The 6.0 dock fixes the item at its hint only when it shows it or moves to another
-    // edge, the newest loader only when it takes it; the 6.0 dock's vertical box fixes the
-    // height at 16 whatever the hint. So the item takes on the new hint where its fixed size
-    // was the old one, and keeps whatever else the dock chose.
-    if (!isWindow() && minimumSize() == maximumSize()) {
-        QSize fixed = minimumSize();
-        if (fixed.width() == before.width())
-            fixed.setWidth(hint.width());
-        if (fixed.height() == before.height())
-            fixed.setHeight(hint.height());
-        if (fixed != minimumSize())
-            setFixedSize(fixed);
-    }
+    hint = QSize(); // the state it measured changed
+    if (sizeHint() != before)
+        dropStaleFix();
     arrange(size());
     updateGeometry();
+}
+
+void Widget::dropStaleFix()
+{
+    // The 6.0 dock fixes the item at the size it works out from the hint only when it takes
+    // the item into its box, the newest loader only when it takes it; neither does again when
+    // the hint changes, and the 6.0 dock may work it out from a dock not laid out yet. Such a
+    // size belongs to a state that is gone: the item takes its hint, which asks for no more
+    // than the dock gives (ItemLayout).
+    const QSize hint = sizeHint();
+    if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != hint)
+        setFixedSize(hint);
 }
 
 void Widget::arrange(QSize size)
@@ -284,6 +304,7 @@ void Widget::arrange(QSize size)
     if (!temperature) // still under construction
         return;
     releaseRates();
+    ui->verticalLayout_2->removeItem(lineGap);
     const ItemLayout::Choice choice = dockLayout.choose(
             size, parts(),
             [this](int height) { return rateWidth(height, RateText::Shape::OneLine); },
@@ -305,15 +326,25 @@ void Widget::arrangeRow(int height)
 {
     arranged = Arrangement::Row;
     stackRates(false);
-    const bool fitted = height >= lowestCellHeight && height < formHeight;
-    const int rowHeight = (fitted ? height : formHeight) / 2;
+    ui->horizontalLayout->setSpacing(ItemLayout::spacingInRow(height));
+    const bool fitted = height < formHeight;
+    int rowHeight = (fitted ? height : formHeight) / 2;
     const RateText text
             = RateText::measured(rateFontFor(height), RateText::Shape::Row, ui->label_up);
+    if (height < lowestCellHeight) {
+        // Each line as high as its text, the upper one's descent over the lower one's leading.
+        rowHeight = text.size.height();
+        const int descent = QFontMetrics(text.font, ui->label_up).descent();
+        const int overlap = qBound(0, 2 * rowHeight - height, descent);
+        lineGap->changeSize(0, -overlap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        ui->verticalLayout_2->insertItem(1, lineGap);
+    }
     for (QLabel *rate : {ui->label_down, ui->label_up}) {
         rate->setMinimumSize(
                 RateText::measured(text.font, RateText::Shape::OneLine, ui->label_up).size.width(),
                 rowHeight);
-        rate->setMaximumHeight(QWIDGETSIZE_MAX);
+        // As low in a higher box, so that its labels are held there too (holdRates()).
+        rate->setMaximumHeight(rowHeight);
         rate->show();
     }
     setRateText(text);
@@ -325,7 +356,7 @@ void Widget::arrangeRow(int height)
     temperature->setFixedWidth(qMin(temperature->naturalSide(), height));
     temperature->setMinimumHeight(fitted ? 2 * rowHeight : 0);
     temperature->setMaximumHeight(QWIDGETSIZE_MAX);
-    temperature->setVisible(gaugeWanted);
+    temperature->setVisible(gaugeWanted && height >= ItemLayout::lowestRow);
 }
 
 void Widget::arrangeColumn(int width)
@@ -472,6 +503,12 @@ bool Widget::event(QEvent *event)
         // A dock may fix the item's size before it first shows it; the parts must follow
         // that size before the first layout pass.
         arrange(size());
+        break;
+    case QEvent::Show:
+        // A dock that takes the item into its box fixes its size there, maybe from a box not
+        // laid out yet: looked at once the dock is done.
+        if (!isWindow())
+            QMetaObject::invokeMethod(this, &Widget::dropStaleFix, Qt::QueuedConnection);
         break;
     case QEvent::FontChange:
     case QEvent::ApplicationFontChange:

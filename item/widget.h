@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QLabel;
+class QSpacerItem;
 class Ui_Widget;
 
 /// The dock item: the temperature gauge, the upload and download arrows, and the live upload
@@ -71,9 +72,13 @@ public:
     /// Heights from this one up to formHeight are fitted rows; lower boxes show one reading.
     static constexpr int lowestCellHeight = ItemLayout::lowestRow;
 
-    /// The rate labels' font for a widget of `height` pixels: pointSizeFor() from formHeight
-    /// up, a pixel size that fits half the height (at least 8 pixels) below it.
-    static QFont rateFontFor(int height);
+    /// The rate labels' font for a row of `height` pixels: pointSizeFor() from formHeight
+    /// up, a pixel size that fits half the height (at least 8 pixels) below it, and in a box
+    /// lower than lowestCellHeight lowBoxPixels, or in fashion mode, whose side cells are
+    /// narrower, smallestTextPixels.
+    QFont rateFontFor(int height) const;
+    /// Two lines of it share a 16 pixel box, their blank leading overlapping.
+    static constexpr int lowBoxPixels = 7;
 
     Temperature *temperatureGauge() const { return temperature; }
 
@@ -83,6 +88,9 @@ public:
     void setOrientation(Qt::Orientation orientation);
     /// Whether the dock lays its plugins in a low row of their own (its fashion mode).
     void setLowRow(bool low);
+    /// Where the dock boxes an item on a side edge this many pixels high whatever it asks for
+    /// (ItemLayout::sideRowHeight); 0 where it gives a column.
+    void setSideRowHeight(int height);
     /// The dock's size across it and its margin on each side of the item, where the dock
     /// tells them; a thickness of 0 is unknown.
     void setDockThickness(int thickness, int margin);
@@ -124,9 +132,12 @@ private:
     void arrangeRow(int height);
     void arrangeColumn(int width);
     void arrangeSingle(QSize size);
-    // After a change of the dock's state that gave a hint other than `before`: where a dock
-    // fixed the item at its hint (and asks no more), the item follows the new hint itself.
+    // After a change of the dock's state that gave a hint other than `before`: the parts
+    // arranged anew, and a size the dock fixed from the old hint let go of.
     void followHint(QSize before);
+    // A size a dock fixed that is not the item's hint any more is let go of: the item takes
+    // its hint.
+    void dropStaleFix();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
     void stackRates(bool underArrows);
     void setRateText(const RateText &text);
@@ -162,6 +173,9 @@ private:
     QString countedNames; // "wlp2s0, enp3s0"
 
     Ui_Widget *ui;
+    // Between the two rates of a row in a low box, where the lines' boxes overlap; out of
+    // the layout elsewhere.
+    QSpacerItem *lineGap = nullptr;
     bool mousePressed = false;
     QPoint pressPos;
     SpeedSampler *sampler = nullptr;

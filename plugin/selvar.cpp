@@ -24,12 +24,28 @@ template<typename T> T dockProperty(const char *name, T missing)
     return value.isValid() ? value.value<T>() : missing;
 }
 
+// Across a side edge dde-dock 6 holds an older plugin's item in a box this high, whatever the
+// item asks for.
+constexpr int dock6SideBoxHeight = 16;
+
 // dde-dock 6 switches a plugin off and on only while its item is announced: a withdrawn
 // item could never be switched on again, nor found in its plugin list.
 bool switchesAnnouncedItemsOnly()
 {
     return QCoreApplication::applicationName() == QLatin1String("dde-dock")
             && QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 6;
+}
+
+Qt::Orientation orientationAt(Dock::Position position)
+{
+    return position == Dock::Left || position == Dock::Right ? Qt::Vertical : Qt::Horizontal;
+}
+
+QLabel *newTipsLabel()
+{
+    auto *label = new QLabel;
+    label->setText(QStringLiteral("Ravik网速，你值得拥有@"));
+    return label;
 }
 
 } // namespace
@@ -40,6 +56,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
 {
     hostProxy = proxyInter;
     const bool enabled = !pluginIsDisable(); // switched off, it reads no file from the start
+    switchedOff = !enabled;
     speedWidget = new Widget(nullptr, TrafficCounter::defaultPath(), enabled);
     speedWidget->setAccessibleName(pluginName());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -48,16 +65,17 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     // make it): the item asks for what the smallest dock holds, before the loader fixes it.
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
-    tipsLabel = new QLabel;
+    tipsLabel = newTipsLabel();
+    if (switchesAnnouncedItemsOnly())
+        speedWidget->setSideRowHeight(dock6SideBoxHeight);
     // Where the dock switches only announced items, a switched-off item is announced hidden.
     if (!enabled && switchesAnnouncedItemsOnly())
         speedWidget->setSwitchedOff(true);
     if (enabled || switchesAnnouncedItemsOnly())
         hostProxy->announceItem(this, pluginName());
-    tipsLabel->setText(QStringLiteral("Ravik网速，你值得拥有@"));
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
-    positionChanged(dockProperty("Position", Dock::Bottom));
+    speedWidget->setOrientation(orientationAt(dockProperty("Position", Dock::Bottom)));
 }
 
 QString Selvar::pluginName() const
@@ -89,6 +107,12 @@ QString Selvar::itemContextMenu(const QString &itemKey)
 
 QWidget *Selvar::itemTipsWidget(const QString &)
 {
+    // Switched off, the dock may keep the item's empty place: hovering it shows nothing.
+    if (!speedWidget || switchedOff)
+        return nullptr;
+    // The dock's popup holds the tip while it shows it, and may delete it with itself.
+    if (!tipsLabel)
+        tipsLabel = newTipsLabel();
     return tipsLabel;
 }
 
@@ -103,11 +127,13 @@ void Selvar::pluginStateSwitched()
         return;
     const bool wasDisabled = pluginIsDisable();
     hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
+    switchedOff = !wasDisabled;
     if (switchesAnnouncedItemsOnly()) {
-        // The item stays announced, hidden while off.
-        if (wasDisabled)
-            applyDisplayMode(displayMode);
+        // The item stays announced, hidden while off, and follows the dock meanwhile.
         speedWidget->setSwitchedOff(!wasDisabled);
+        // The dock measures the item's place again, as it does not when the item shows.
+        if (wasDisabled)
+            hostProxy->refreshItem(this, pluginName());
         return;
     }
     speedWidget->setRefreshing(wasDisabled);
@@ -123,16 +149,29 @@ void Selvar::pluginStateSwitched()
 void Selvar::displayModeChanged(Dock::DisplayMode mode)
 {
     displayMode = mode;
-    if (!speedWidget || pluginIsDisable())
+    if (!speedWidget)
+        return;
+    // A withdrawn item is left alone; one the dock keeps while off keeps its place's size
+    // right, for the dock sizes that place now.
+    if (switchedOff && !switchesAnnouncedItemsOnly())
         return;
     applyDisplayMode(mode);
+    remeasure();
 }
 
 void Selvar::positionChanged(Dock::Position position)
 {
-    if (speedWidget)
-        speedWidget->setOrientation(
-                position == Dock::Left || position == Dock::Right ? Qt::Vertical : Qt::Horizontal);
+    if (!speedWidget)
+        return;
+    speedWidget->setOrientation(orientationAt(position));
+    remeasure();
+}
+
+void Selvar::remeasure()
+{
+    // The 6.0 dock tells the plugin of a change after it measured the item's place for it.
+    if (hostProxy && switchesAnnouncedItemsOnly() && !switchedOff)
+        hostProxy->refreshItem(this, pluginName());
 }
 
 int Selvar::itemSortKey(const QString &)

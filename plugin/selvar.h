@@ -6,6 +6,7 @@
 #include "pluginsiteminterface.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QLabel;
 class Widget;
@@ -57,11 +58,16 @@ public:
 
 private:
     void applyDisplayMode(Dock::DisplayMode displayMode);
+    // Asks the dock to measure the item's place again, where the dock does not on its own.
+    void remeasure();
 
     // The dock's latest display mode, also while switched off, to apply on switching on.
     Dock::DisplayMode displayMode = Dock::DisplayMode(0);
 
+    // As last stored; asked on every hover, when the dock's settings are not read.
+    bool switchedOff = false;
+
     // Handed to the dock, which shows them; never deleted here.
     Widget *speedWidget = nullptr;
-    QLabel *tipsLabel = nullptr;
+    QPointer<QLabel> tipsLabel;
 };

@@ -278,7 +278,7 @@ void TestDockProxy::quickArea()
     fake.item.setText("short");
     const QSize second = fake.item.sizeHint();
     proxy.setDisplayMode(Dock::Compact);
-    QCOMPARE(cell->size(), QSize(qMax(second.width(), 30), QuickCell::fashionRow));
+    QCOMPARE(cell->size(), QSize(qMax(second.width(), 30), 32)); // fashion mode's row at 40 px
     QCOMPARE(fake.item.size(), first);
 
     QVERIFY(proxy.canSwitch());
@@ -289,6 +289,15 @@ void TestDockProxy::quickArea()
     proxy.announceItem(&fake, "fake");
     QCOMPARE(panel.itemKeys(), QStringList {"fake"});
     QTRY_COMPARE(fake.item.size(), QSize(qMax(second.width(), 30), second.height()));
+
+    // The plugin's itemUpdate: the cell is measured from the hint of now, the item left.
+    auto *again = qobject_cast<QuickCell *>(fake.item.parentWidget()->parentWidget());
+    QVERIFY(again);
+    fake.item.setText("a longer text once more");
+    const QSize third = fake.item.sizeHint();
+    proxy.refreshItem(&fake, "fake");
+    QCOMPARE(again->width(), third.width());
+    QCOMPARE(fake.item.size(), QSize(qMax(second.width(), 30), second.height()));
 }
 
 QTEST_MAIN(TestDockProxy)

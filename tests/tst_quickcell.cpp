@@ -37,6 +37,8 @@ private slots:
     void hintChangedBeforeShown();
     void modeChangeKeepsItem();
     void positionChangeFixesItem();
+    void itemUpdateMeasures_data();
+    void itemUpdateMeasures();
 };
 
 void TestQuickCell::sizes_data()
@@ -70,6 +72,13 @@ void TestQuickCell::sizes_data()
     QTest::newRow("top, efficient, 40: a hint higher than the dock")
             << Dock::Top << int(Dock::Full) << 40 << true << QSize(20, 44) << QSize(24, 40)
             << QSize(24, 16) << QSize(24, 16);
+    // As the 6.0.37 dock gave them with the item of this project, at 40 and 70 px.
+    QTest::newRow("right, fashion, 40: a column 8 px narrower")
+            << Dock::Right << int(Dock::Compact) << 40 << true << QSize(32, 16) << QSize(32, 16)
+            << QSize(32, 16) << QSize(32, 16);
+    QTest::newRow("bottom, fashion, 70: half the dock less its margins")
+            << Dock::Bottom << int(Dock::Compact) << 70 << true << QSize(47, 20) << QSize(47, 35)
+            << QSize(47, 20) << QSize(47, 20);
     QTest::newRow("bottom, System")
             << Dock::Bottom << int(Dock::Full) << 40 << false << QSize(93, 36) << QSize(24, 40)
             << QSize(24, 16) << QSize(24, 16);
@@ -151,7 +160,7 @@ void TestQuickCell::modeChangeKeepsItem()
     widget->setHint(QSize(47, 16));
     quick->setDisplayMode(Dock::Compact);
     QCoreApplication::processEvents();
-    QCOMPARE(quick->size(), QSize(47, 24));
+    QCOMPARE(quick->size(), QSize(47, 32)); // as the 6.0.37 dock's fashion row at 40 px
     QCOMPARE(quick->box()->height(), 16);
     QCOMPARE(widget->size(), QSize(93, 36));
 
@@ -175,6 +184,45 @@ void TestQuickCell::positionChangeFixesItem()
     QCoreApplication::processEvents();
     QCOMPARE(quick->size(), QSize(40, 16));
     QCOMPARE(widget->size(), QSize(30, 16));
+}
+
+void TestQuickCell::itemUpdateMeasures_data()
+{
+    QTest::addColumn<Dock::Position>("position");
+    QTest::addColumn<QSize>("hint");
+    QTest::addColumn<QSize>("cell");
+    QTest::addColumn<QSize>("box");
+    // Along a top or bottom dock the cell's length changes, and the box follows it; across a
+    // side edge the cell is 16 high whatever the hint, so the box keeps its width.
+    QTest::newRow("bottom") << Dock::Bottom << QSize(47, 20) << QSize(47, 40) << QSize(47, 20);
+    QTest::newRow("left") << Dock::Left << QSize(20, 16) << QSize(40, 16) << QSize(36, 16);
+}
+
+// The plugin's itemUpdate: the dock measures the cell again, never the item in its box.
+void TestQuickCell::itemUpdateMeasures()
+{
+    QFETCH(Dock::Position, position);
+    QFETCH(QSize, hint);
+    QFETCH(QSize, cell);
+    QFETCH(QSize, box);
+
+    QWidget window;
+    auto *widget = new Item;
+    widget->setHint(position == Dock::Bottom ? QSize(93, 36) : QSize(36, 16));
+    auto *quick = new QuickCell(widget, true, position, Dock::Full, 40, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize fixed = widget->size();
+    const QSize before = quick->size();
+
+    widget->setHint(hint);
+    QCoreApplication::processEvents();
+    QCOMPARE(quick->size(), before); // not until asked
+    quick->measure();
+    QCoreApplication::processEvents();
+    QCOMPARE(quick->size(), cell);
+    QCOMPARE(quick->box()->size(), box);
+    QCOMPARE(widget->size(), fixed);
 }
 
 QTEST_MAIN(TestQuickCell)

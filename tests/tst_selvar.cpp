@@ -329,10 +329,17 @@ void TestSelvar::disabledAnnouncesNothing()
     QCOMPARE(proxy.changes(), QStringList());
     QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
     QVERIFY(item);
-    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
-             QStringLiteral("Ravik网速，你值得拥有@"));
     QVERIFY(gaugeOf(item)->isHidden()); // the display mode was applied all the same
     QVERIFY(plugin->pluginIsDisable());
+    // A dock that keeps the empty place of a switched-off item shows no tip there.
+    QCOMPARE(plugin->itemTipsWidget(QStringLiteral("selvar")), nullptr);
+    plugin->pluginStateSwitched();
+    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
+             QStringLiteral("Ravik网速，你值得拥有@"));
+    // A dock whose popup held the tip may delete it with the popup: the next one is new.
+    delete plugin->itemTipsWidget(QStringLiteral("selvar"));
+    QCOMPARE(qobject_cast<QLabel *>(plugin->itemTipsWidget(QStringLiteral("selvar")))->text(),
+             QStringLiteral("Ravik网速，你值得拥有@"));
 }
 
 void TestSelvar::switchOffAndOn()
@@ -388,11 +395,28 @@ void TestSelvar::switchOffAndOnInDock6()
     QVERIFY(!item->isVisible());
     for (const QTimer *timer : item->findChildren<QTimer *>())
         QVERIFY(!timer->isActive());
+    QCOMPARE(plugin->itemTipsWidget(QStringLiteral("selvar")), nullptr);
+    // The dock keeps the item's place while off and sizes it from the hint: the hint follows
+    // the dock's changes meanwhile, and the dock is not asked to measure a hidden item.
+    const QSize efficient = item->sizeHint();
+    proxy.calls.clear();
+    plugin->displayModeChanged(Dock::Compact);
+    QVERIFY(gaugeOf(item)->isHidden());
+    QVERIFY(item->sizeHint() != efficient);
+    QCOMPARE(proxy.changes(), QStringList());
 
     proxy.calls.clear();
     plugin->pluginStateSwitched();
-    QCOMPARE(proxy.changes(), QStringList {"store disabled=false"});
+    // The dock sized the item's place while it was off: it measures it again.
+    QCOMPARE(proxy.changes(), (QStringList {"store disabled=false", "refresh selvar"}));
+    QVERIFY(plugin->itemTipsWidget(QStringLiteral("selvar")));
     QVERIFY(item->isVisible());
+    // Switched on, each change the dock tells has it measure the item's place again.
+    proxy.calls.clear();
+    plugin->displayModeChanged(Dock::Full);
+    plugin->positionChanged(Dock::Left);
+    QCOMPARE(proxy.changes(), (QStringList {"refresh selvar", "refresh selvar"}));
+    plugin->positionChanged(Dock::Bottom);
     for (const QTimer *timer : item->findChildren<QTimer *>())
         QVERIFY(timer->isActive());
 }

@@ -445,6 +445,23 @@ void TestSelvarDock::dock60_data()
                                       << "48"
                                       << "36x16"
                                       << "\\d+x16";
+    // As the 6.0.37 dock gave them: a fashion-mode column 8 px narrower than a 40 px dock,
+    // the item a row 16 px high, narrower than the cell; 14 px narrower at 100 px.
+    QTest::newRow("right-fashion-40") << "right"
+                                      << "0"
+                                      << "40"
+                                      << "32x16"
+                                      << "(2\\d|3[0-2])x16";
+    QTest::newRow("left-efficient-100") << "left"
+                                        << "1"
+                                        << "100"
+                                        << "100x16"
+                                        << "\\d\\dx16";
+    QTest::newRow("top-fashion-100") << "top"
+                                     << "0"
+                                     << "100"
+                                     << "\\d+x50"
+                                     << "\\d+x\\d+";
 }
 
 // As the 6.0 dock: a picture for the quick panel first, then the item in a cell of the

@@ -442,8 +442,8 @@ public:
 
     QWidget cell;
     Widget *item;
-    const Qt::Orientation orientation;
-    const int thickness;
+    Qt::Orientation orientation; // changed where the dock moves to another edge
+    int thickness;
 };
 
 // Every part the user reads lies whole inside `box` (the item's own rectangle, or a parent's
@@ -696,8 +696,9 @@ void TestWidget::sixDock()
     unsigned long long total = 1000000;
     counters.write(netDev(total, total));
     auto *widget = new Widget(nullptr, counters.path);
-    // As the plugin does at its start, before the dock shows the item.
+    // As the plugin does at its start in the 6.0 dock, before the dock shows the item.
     const auto tell = [widget, orientation](bool fashionMode) {
+        widget->setSideRowHeight(16);
         widget->setOrientation(orientation);
         widget->setLowRow(fashionMode);
         widget->setTemperatureStatus(!fashionMode);
@@ -716,10 +717,12 @@ void TestWidget::sixDock()
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
     }
-    if (orientation == Qt::Horizontal)
-        verifyBothRates(widget);
-    else
-        verifyDownloadRate(widget);
+    verifyBothRates(widget);
+    // Only a fashion-mode side cell, 32 pixels wide on a 40 pixel dock, takes smaller text.
+    if (!fashion || orientation == Qt::Horizontal) {
+        for (const char *name : {"label_up", "label_down"})
+            QVERIFY(QFontInfo(label(*widget, name)->font()).pixelSize() >= Widget::lowBoxPixels);
+    }
 
     // The other display mode at run time: the dock leaves the item's size as it was.
     SixDock other(widget, orientation, !fashion, dockSize);
@@ -728,10 +731,7 @@ void TestWidget::sixDock()
     other.cell.show();
     QCOMPARE(other.shown(), widget->rect());
     verifyReadable(widget, widget->rect());
-    if (orientation == Qt::Horizontal)
-        verifyBothRates(widget);
-    else
-        verifyDownloadRate(widget);
+    verifyBothRates(widget);
 }
 
 // The newest dock's loader takes the item into a window of its own with 4 pixels around it,
@@ -1032,25 +1032,51 @@ void TestWidget::newRateLeavesDockAlone()
     LayoutRequests itemLayouts;
     dock.cell.installEventFilter(&cellLayouts);
     widget->installEventFilter(&itemLayouts);
-    const QSize hint = widget->sizeHint();
-    const QRect up = label(*widget, "label_up")->geometry();
-    const QRect down = label(*widget, "label_down")->geometry();
-    for (unsigned long long rate : ratesToShow) {
-        showRate(*widget, counters, total, rate);
-        QCoreApplication::sendPostedEvents();
-    }
-    // The last rate shows, in whatever shape the arrangement gives it.
-    QString shown
-            = RateText::shaped(label(*widget, "label_down")->text(), RateText::Shape::OneLine);
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QCOMPARE(
-            shown,
-            RateText::shaped(Widget::getFormatSpeed(ratesToShow.last()), RateText::Shape::OneLine));
-    QCOMPARE(cellLayouts.count, 0);
-    QCOMPARE(itemLayouts.count, 0);
-    QCOMPARE(widget->sizeHint(), hint);
-    QCOMPARE(label(*widget, "label_up")->geometry(), up);
-    QCOMPARE(label(*widget, "label_down")->geometry(), down);
+    const auto verifyRatesAlone = [&](const char *after) {
+        cellLayouts.count = 0;
+        itemLayouts.count = 0;
+        const QSize hint = widget->sizeHint();
+        const QRect up = label(*widget, "label_up")->geometry();
+        const QRect down = label(*widget, "label_down")->geometry();
+        for (unsigned long long rate : ratesToShow) {
+            showRate(*widget, counters, total, rate);
+            QCoreApplication::sendPostedEvents();
+        }
+        // The last rate shows, in whatever shape the arrangement gives it.
+        QString shown
+                = RateText::shaped(label(*widget, "label_down")->text(), RateText::Shape::OneLine);
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QCOMPARE(shown,
+                 RateText::shaped(Widget::getFormatSpeed(ratesToShow.last()),
+                                  RateText::Shape::OneLine));
+        QVERIFY2(cellLayouts.count == 0, after);
+        QVERIFY2(itemLayouts.count == 0, after);
+        QCOMPARE(widget->sizeHint(), hint);
+        QCOMPARE(label(*widget, "label_up")->geometry(), up);
+        QCOMPARE(label(*widget, "label_down")->geometry(), down);
+    };
+    verifyRatesAlone("at the start");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Each re-arrangement lets the labels go; the rates that follow leave the dock alone again.
+    widget->setLowRow(true);
+    widget->setTemperatureStatus(false);
+    widget->changeIconMultiple(Widget::iconDivisor);
+    dock.settle();
+    verifyRatesAlone("after a display-mode change");
+    if (QTest::currentTestFailed())
+        return;
+    dock.orientation = orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
+    widget->setOrientation(dock.orientation);
+    dock.settle();
+    verifyRatesAlone("after a change of edge");
+    if (QTest::currentTestFailed())
+        return;
+    dock.thickness += 8;
+    widget->setDockThickness(dock.thickness, 0);
+    dock.settle();
+    verifyRatesAlone("after a change of size");
 }
 
 QTEST_MAIN(TestWidget)
