@@ -3,9 +3,13 @@
 
 #include "selvar.h"
 
+#include "docksizewatcher.h"
+#include "selvarlog.h"
+#include "visibilitywatcher.h"
 #include "widget.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -30,6 +34,19 @@ bool switchesAnnouncedItemsOnly()
 {
     return QCoreApplication::applicationName() == QLatin1String("dde-dock")
             && QCoreApplication::applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 6;
+}
+
+// The newest dock's plugin loader, named so while it loads and starts its plugins.
+bool inNewestLoader()
+{
+    return QCoreApplication::applicationName() == QLatin1String("org.deepin.dde.tray-loader");
+}
+
+// Where the session has no bus to find, Qt would try to start one: a dock's plugin must not.
+bool sessionBusKnown()
+{
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+            || QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1String("/bus"));
 }
 
 } // namespace
@@ -58,6 +75,8 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
     positionChanged(dockProperty("Position", Dock::Bottom));
+    if (inNewestLoader())
+        followNewestDock();
 }
 
 QString Selvar::pluginName() const
@@ -157,6 +176,24 @@ PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
     // A dock that asks sizes a Custom item from its size hint; a System item of an api 1.1.1
     // plugin would get a cell too narrow for the rates.
     return Custom;
+}
+
+void Selvar::followNewestDock()
+{
+    // Its loader never switches the plugin off, nor passes the dock's size on: both come
+    // from the dock itself.
+    if (!sessionBusKnown()) {
+        qCWarning(lcSelvar) << "no session bus: the item cannot hear the dock remove it, nor "
+                               "the dock's size";
+        return;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    auto *visibility = new VisibilityWatcher(pluginName(), bus, this);
+    connect(visibility, &VisibilityWatcher::visibleChanged, this,
+            [this](bool visible) { speedWidget->setRefreshing(visible); });
+    auto *size = new DockSizeWatcher(bus, this);
+    connect(size, &DockSizeWatcher::sizeChanged, this,
+            [this](int size) { speedWidget->setDockThickness(size, newestLoaderMargin); });
 }
 
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)

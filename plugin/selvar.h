@@ -56,6 +56,8 @@ public:
     int pluginFlags() const { return newestDockFlags; }
 
 private:
+    // Off when the newest dock removes the item, and as large as that dock.
+    void followNewestDock();
     void applyDisplayMode(Dock::DisplayMode displayMode);
 
     // The dock's latest display mode, also while switched off, to apply on switching on.
