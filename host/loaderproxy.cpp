@@ -160,6 +160,20 @@ void LoaderProxy::withdrawItem(PluginsItemInterface *plugin, const QString &item
     }
 }
 
+void LoaderProxy::setItemOnDock(const QString &itemKey, bool visible)
+{
+    for (const Item &entry : std::as_const(items)) {
+        if (entry.key != itemKey)
+            continue;
+        entry.frame->setVisible(visible);
+        if (log)
+            log((visible ? QStringLiteral("item back on the dock: ")
+                         : QStringLiteral("item off the dock: "))
+                + itemKey);
+        return;
+    }
+}
+
 // It keeps nothing for a plugin: a store returns at once, a read gives the fallback.
 void LoaderProxy::storeValue(PluginsItemInterface *, const QString &, const QVariant &) { }
 

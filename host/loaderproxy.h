@@ -55,6 +55,10 @@ public:
     /// The edge the dock sits on, told to the plugin once it has an item.
     void setPosition(Dock::Position position) { edge = position; }
 
+    /// The dock took the item off or put it back (LoaderBus): the tray hides or shows its
+    /// surface, and the loader tells the plugin nothing.
+    void setItemOnDock(const QString &itemKey, bool visible);
+
     void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void storeValue(PluginsItemInterface *plugin, const QString &key,

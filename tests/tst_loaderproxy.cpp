@@ -6,6 +6,7 @@
 
 #include "fakeplugin.h"
 #include "gaugeof.h"
+#include "loaderbus.h"
 #include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -49,6 +51,7 @@ private slots:
     void tipsAfterPointerEnters();
     void withdrawKeepsItem();
     void realPlugin();
+    void realPluginOffTheDock();
 };
 
 void TestLoaderProxy::flags_data()
@@ -347,6 +350,54 @@ void TestLoaderProxy::realPlugin()
         item->findChild<QLabel *>(name)->setText("1023 M/s\t");
     QCoreApplication::processEvents();
     QCOMPARE(item->parentWidget()->size(), fixed);
+    delete plugin;
+}
+
+// The dock takes the item off and puts it back, and tells its size, on the session bus only;
+// the loader calls the plugin for none of it. Off the dock the plugin runs no timer; back, it
+// runs them again; its row is as high as the dock.
+void TestLoaderProxy::realPluginOffTheDock()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("no session bus to play the dock's on: CTest runs this under dbus-run-session "
+              "where there is one");
+    LoaderBus bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dock"));
+    QVERIFY2(bus.publish(), qPrintable(bus.errorText()));
+    bus.setDockSize(100);
+    PluginLoader loader {QStringLiteral(SELVAR_DOCK_PATH)};
+    PluginsItemInterface *plugin = loader.load(SELVAR_PLUGIN_PATH);
+    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    Panel panel(100);
+    QStringList events;
+    LoaderProxy proxy(panel, loader.instance(),
+                      [&events](const QString &event) { events << event; });
+    connect(&bus, &LoaderBus::itemOnDockChanged, &proxy, &LoaderProxy::setItemOnDock);
+    const QString testName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("org.deepin.dde.tray-loader");
+    plugin->init(&proxy);
+    QCoreApplication::setApplicationName(testName);
+    bus.addItem("selvar", "selvar", plugin->pluginDisplayName());
+    QWidget *item = plugin->itemWidget("selvar");
+    const auto keepItem = qScopeGuard([item] { item->setParent(nullptr); });
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const auto running = [item] {
+        const QList<QTimer *> timers = item->findChildren<QTimer *>();
+        return std::count_if(timers.cbegin(), timers.cend(),
+                             [](const QTimer *timer) { return timer->isActive(); });
+    };
+    QTRY_COMPARE(item->height(), 100 - 2 * LoaderProxy::surfaceMargin);
+    QVERIFY(running() > 0);
+
+    bus.setItemOnDock("selvar", false);
+    QTRY_COMPARE(running(), 0);
+    QVERIFY(!item->isVisible());
+    QVERIFY(!bus.isOnDock("selvar"));
+    bus.setItemOnDock("selvar", true);
+    QTRY_VERIFY(running() > 0);
+    QVERIFY(item->isVisible());
+    QCOMPARE(events.filter("the dock:"),
+             QStringList({"item off the dock: selvar", "item back on the dock: selvar"}));
     delete plugin;
 }
 
