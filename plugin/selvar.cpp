@@ -62,7 +62,8 @@ void Selvar::init(PluginProxyInterface *proxyInter)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
     // and does not tell the dock's size (dde-shell 2.0.53 never sends the geometry that would
-    // make it): the item asks for what the smallest dock holds, before the loader fixes it.
+    // make it): the item asks for what the smallest dock holds, before the loader fixes it,
+    // until the dock's own word on its size comes (followNewestDock()).
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
     tipsLabel = new QLabel;
