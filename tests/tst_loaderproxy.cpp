@@ -350,7 +350,9 @@ void TestLoaderProxy::realPlugin()
         item->findChild<QLabel *>(name)->setText("1023 M/s\t");
     QCoreApplication::processEvents();
     QCOMPARE(item->parentWidget()->size(), fixed);
+    QWidget *tips = plugin->itemTipsWidget("selvar");
     delete plugin;
+    delete tips; // the host's, as the dock's
 }
 
 // The dock takes the item off and puts it back, and tells its size, on the session bus only;
@@ -398,7 +400,9 @@ void TestLoaderProxy::realPluginOffTheDock()
     QVERIFY(item->isVisible());
     QCOMPARE(events.filter("the dock:"),
              QStringList({"item off the dock: selvar", "item back on the dock: selvar"}));
+    QWidget *tips = plugin->itemTipsWidget("selvar");
     delete plugin;
+    delete tips; // the host's, as the dock's
 }
 
 QTEST_MAIN(TestLoaderProxy)
