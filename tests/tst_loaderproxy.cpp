@@ -119,15 +119,18 @@ void TestLoaderProxy::sizeFixedOnce()
     QCOMPARE(frame->size(), surface);
     QCOMPARE(plugin.item.size(), hint);
 
-    // An item that resizes itself is clipped by its surface, and that is told.
+    // An item that resizes itself gets a surface round it again, as the loader's layout
+    // makes it, and that is told.
     plugin.item.setFixedSize(hint.width() + 10, hint.height());
-    QCOMPARE(frame->size(), surface);
-    QTRY_COMPARE(events,
-                 QStringList {QString("item resized: fake to %1x%2 in its %3x%4 surface, clipped")
-                                      .arg(hint.width() + 10)
-                                      .arg(hint.height())
-                                      .arg(surface.width())
-                                      .arg(surface.height())});
+    const QSize grown = surface + QSize(10, 0);
+    QTRY_COMPARE(frame->size(), grown);
+    QCOMPARE(plugin.item.pos(), QPoint(4, 4));
+    QCOMPARE(events,
+             QStringList {QString("item resized: fake to %1x%2, its surface to %3x%4")
+                                  .arg(hint.width() + 10)
+                                  .arg(hint.height())
+                                  .arg(grown.width())
+                                  .arg(grown.height())});
 }
 
 void TestLoaderProxy::systemItemIs16()
