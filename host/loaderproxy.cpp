@@ -105,20 +105,12 @@ void LoaderProxy::tellDock(PluginsItemInterface *plugin)
     for (auto entry = items.begin(); entry != items.end(); ++entry) {
         if (entry->plugin != plugin)
             continue;
-        QWidget *item = entry.key();
         entry->margin = surfaceMargin;
-        item->move(surfaceMargin, surfaceMargin);
-        const QSize taken
-                = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
-        const QSize surface = taken + QSize(2 * surfaceMargin, 2 * surfaceMargin);
-        if (surface != entry->frame->size()) {
-            entry->frame->setFixedSize(surface);
-            if (log)
-                log(QStringLiteral("surface resized: %1 to %2x%3")
-                            .arg(entry->key)
-                            .arg(surface.width())
-                            .arg(surface.height()));
-        }
+        if (fitSurface(entry.key(), *entry) && log)
+            log(QStringLiteral("surface resized: %1 to %2x%3")
+                        .arg(entry->key)
+                        .arg(entry->frame->width())
+                        .arg(entry->frame->height()));
         reportSqueezed(entry->key, entry->frame);
     }
 
@@ -160,6 +152,20 @@ void LoaderProxy::withdrawItem(PluginsItemInterface *plugin, const QString &item
     }
 }
 
+void LoaderProxy::setItemOnDock(const QString &itemKey, bool visible)
+{
+    for (const Item &entry : std::as_const(items)) {
+        if (entry.key != itemKey)
+            continue;
+        entry.frame->setVisible(visible);
+        if (log)
+            log((visible ? QStringLiteral("item back on the dock: ")
+                         : QStringLiteral("item off the dock: "))
+                + itemKey);
+        return;
+    }
+}
+
 // It keeps nothing for a plugin: a store returns at once, a read gives the fallback.
 void LoaderProxy::storeValue(PluginsItemInterface *, const QString &, const QVariant &) { }
 
@@ -173,7 +179,7 @@ bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
     auto *item = static_cast<QWidget *>(watched);
     switch (event->type()) {
     case QEvent::Resize:
-        // Looked at once the loop is back: a surface fitted to the item meanwhile is no clip.
+        // Looked at once the loop is back, as the loader's layout does.
         QTimer::singleShot(0, this, [this, resized = QPointer<QWidget>(item)] {
             if (resized)
                 reportResize(resized);
@@ -185,21 +191,30 @@ bool LoaderProxy::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void LoaderProxy::reportResize(QWidget *item) const
+bool LoaderProxy::fitSurface(QWidget *item, const Item &entry)
 {
-    // The item changed its own size after it was added, and its surface did not follow.
-    const Item entry = items.value(item);
-    if (!log || !entry.frame)
+    const QSize taken
+            = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
+    item->setGeometry(QRect(QPoint(entry.margin, entry.margin), taken));
+    const QSize surface = taken + QSize(2 * entry.margin, 2 * entry.margin);
+    if (surface == entry.frame->size())
+        return false;
+    entry.frame->setFixedSize(surface);
+    return true;
+}
+
+void LoaderProxy::reportResize(QWidget *item)
+{
+    // The item changed its own size after it was added: the loader's layout, of a fixed size
+    // constraint, fits its surface round it again.
+    const auto entry = items.constFind(item);
+    if (entry == items.cend() || !fitSurface(item, *entry) || !log)
         return;
-    const QRect room = entry.frame->rect().marginsRemoved(
-            QMargins(entry.margin, entry.margin, entry.margin, entry.margin));
-    if (item->size() != room.size())
-        log(QStringLiteral("item resized: %1 to %2x%3 in its %4x%5 surface%6")
-                    .arg(entry.key)
-                    .arg(item->width())
-                    .arg(item->height())
-                    .arg(entry.frame->width())
-                    .arg(entry.frame->height())
-                    .arg(room.contains(item->geometry()) ? QLatin1String()
-                                                         : QLatin1String(", clipped")));
+    log(QStringLiteral("item resized: %1 to %2x%3, its surface to %4x%5")
+                .arg(entry->key)
+                .arg(item->width())
+                .arg(item->height())
+                .arg(entry->frame->width())
+                .arg(entry->frame->height()));
+    reportSqueezed(entry->key, entry->frame);
 }

@@ -26,9 +26,11 @@ class QWidget;
 /// System one), before the plugin has heard where the dock is, in a surface of that size.
 /// Only then, for each item, the plugin hears the dock's position as the loader passes it
 /// on (the application property "Position", a number, then positionChanged()); the surface
-/// gets the tray's margins and is fitted to the item's size of the moment; the dock shows
-/// it no thicker than itself, squeezed if it is thicker; the dock's size reaches the plugin
-/// only through the newer interface's message "dockPanelSizeChanged".
+/// gets the tray's margins and is fitted to the item's size of the moment, and again
+/// whenever the item changes its size itself, as the loader's layout of a fixed size
+/// constraint does; the dock shows it no thicker than itself, squeezed if it is thicker; the
+/// dock's size reaches the plugin only through the newer interface's message
+/// "dockPanelSizeChanged" (and on the dock's bus, LoaderBus).
 class LoaderProxy final : public QObject, public PanelProxy
 {
     Q_OBJECT
@@ -55,6 +57,10 @@ public:
     /// The edge the dock sits on, told to the plugin once it has an item.
     void setPosition(Dock::Position position) { edge = position; }
 
+    /// The dock took the item off or put it back (LoaderBus): the tray hides or shows its
+    /// surface, and the loader tells the plugin nothing.
+    void setItemOnDock(const QString &itemKey, bool visible);
+
     void announceItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void withdrawItem(PluginsItemInterface *plugin, const QString &itemKey) override;
     void storeValue(PluginsItemInterface *plugin, const QString &key,
@@ -77,7 +83,10 @@ private:
     // What the dock tells an item's plugin once the item's surface exists.
     void tellDock(PluginsItemInterface *plugin);
     void reportSqueezed(const QString &itemKey, const QWidget *surface) const;
-    void reportResize(QWidget *item) const;
+    // Fits the item to its hint within its limits and its surface round it with the margins,
+    // as the loader's layout does; true when the surface changed.
+    static bool fitSurface(QWidget *item, const Item &entry);
+    void reportResize(QWidget *item);
 
     QPointer<QObject> pluginObject;
     Message message;

@@ -8,6 +8,7 @@
 #include "dockproxy.h"
 #include "hostoptions.h"
 #include "itemwatcher.h"
+#include "loaderbus.h"
 #include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
@@ -173,8 +174,32 @@ int main(int argc, char **argv)
                 &panel, &Panel::contextMenuRequested,
                 [plugin, &dockProxy](const QPoint &at) { showMenu(plugin, *dockProxy, at); });
     }
+    // The loader's bus, on a connection of its own, where there is a session bus to take.
+    std::optional<LoaderBus> loaderBus;
+    if (asLoader && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        loaderBus.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                        QStringLiteral("selvar-dock")));
+        if (loaderBus->publish()) {
+            loaderBus->setDockSize(options.height);
+            QObject::connect(&*loaderBus, &LoaderBus::itemOnDockChanged,
+                             [&loaderProxy](const QString &key, bool visible) {
+                                 loaderProxy->setItemOnDock(key, visible);
+                             });
+        } else {
+            err() << "selvar-dock: the dock's bus is not played: " << loaderBus->errorText()
+                  << Qt::endl;
+            loaderBus.reset();
+        }
+    }
     CrashGuard::arm(crashed.arg(QStringLiteral("refused: starting")));
+    // The loader's name while it starts its plugins; then it takes the plugin's.
+    if (asLoader)
+        QApplication::setApplicationName(QStringLiteral("org.deepin.dde.tray-loader"));
     plugin->init(proxy);
+    if (asLoader)
+        QApplication::setApplicationName(plugin->pluginName());
+    if (loaderBus)
+        loaderBus->addItem(plugin->pluginName(), plugin->pluginName(), plugin->pluginDisplayName());
     // As the docks do, once the plugin has announced its items; the newest dock's loader
     // tells the position itself, for each item it has taken.
     if (!asLoader) {

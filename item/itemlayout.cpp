@@ -16,8 +16,10 @@ int ItemLayout::across() const
         return sideRowHeight;
     const int room = dockThickness > 0 ? dockThickness - 2 * dockMargin : 0;
     if (orientation == Qt::Horizontal) {
+        // A dock that tells its size gets a row as high as it holds; the form's height is
+        // for docks that do not.
         if (room > 0)
-            return qBound(lowestRow, room, formHeight);
+            return qMax(lowestRow, room);
         // A low row is as low as its docks make it; a dock's own row holds the form.
         return lowRow ? lowestRow : formHeight;
     }

@@ -3,9 +3,13 @@
 
 #include "selvar.h"
 
+#include "docksizewatcher.h"
+#include "selvarlog.h"
+#include "visibilitywatcher.h"
 #include "widget.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -48,6 +52,19 @@ QLabel *newTipsLabel()
     return label;
 }
 
+// The newest dock's plugin loader, named so while it loads and starts its plugins.
+bool inNewestLoader()
+{
+    return QCoreApplication::applicationName() == QLatin1String("org.deepin.dde.tray-loader");
+}
+
+// Where the session has no bus to find, Qt would try to start one: a dock's plugin must not.
+bool sessionBusKnown()
+{
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+            || QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1String("/bus"));
+}
+
 } // namespace
 
 Selvar::Selvar(QObject *parent) : QObject(parent) { }
@@ -62,7 +79,8 @@ void Selvar::init(PluginProxyInterface *proxyInter)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // Only the newest dock's loader loads a Qt 6 plugin. It keeps a margin around the item
     // and does not tell the dock's size (dde-shell 2.0.53 never sends the geometry that would
-    // make it): the item asks for what the smallest dock holds, before the loader fixes it.
+    // make it): the item asks for what the smallest dock holds, before the loader fixes it,
+    // until the dock's own word on its size comes (followNewestDock()).
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
     tipsLabel = newTipsLabel();
@@ -76,6 +94,8 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     displayMode = dockProperty("DisplayMode", Dock::Full);
     applyDisplayMode(displayMode);
     speedWidget->setOrientation(orientationAt(dockProperty("Position", Dock::Bottom)));
+    if (inNewestLoader())
+        followNewestDock();
 }
 
 QString Selvar::pluginName() const
@@ -196,6 +216,24 @@ PluginsItemInterface::PluginSizePolicy Selvar::pluginSizePolicy() const
     // A dock that asks sizes a Custom item from its size hint; a System item of an api 1.1.1
     // plugin would get a cell too narrow for the rates.
     return Custom;
+}
+
+void Selvar::followNewestDock()
+{
+    // Its loader never switches the plugin off, nor passes the dock's size on: both come
+    // from the dock itself.
+    if (!sessionBusKnown()) {
+        qCWarning(lcSelvar) << "no session bus: the item cannot hear the dock remove it, nor "
+                               "the dock's size";
+        return;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    auto *visibility = new VisibilityWatcher(pluginName(), bus, this);
+    connect(visibility, &VisibilityWatcher::visibleChanged, this,
+            [this](bool visible) { speedWidget->setRefreshing(visible); });
+    auto *size = new DockSizeWatcher(bus, this);
+    connect(size, &DockSizeWatcher::sizeChanged, this,
+            [this](int size) { speedWidget->setDockThickness(size, newestLoaderMargin); });
 }
 
 void Selvar::applyDisplayMode(Dock::DisplayMode displayMode)

@@ -57,6 +57,8 @@ public:
     int pluginFlags() const { return newestDockFlags; }
 
 private:
+    // Off when the newest dock removes the item, and as large as that dock.
+    void followNewestDock();
     void applyDisplayMode(Dock::DisplayMode displayMode);
     // Asks the dock to measure the item's place again, where the dock does not on its own.
     void remeasure();

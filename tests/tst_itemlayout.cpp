@@ -31,9 +31,11 @@ void TestItemLayout::across_data()
     QTest::newRow("low-row") << Qt::Horizontal << true << 0 << 0 << 20;
     QTest::newRow("column") << Qt::Vertical << false << 0 << 0 << 32;
     QTest::newRow("column-low") << Qt::Vertical << true << 0 << 0 << 32;
-    // Told, less the margins: as the dock gives, within the lowest row and the form.
+    // Told, less the margins: a row as high as the dock holds, from the lowest row up; a
+    // column within the widest.
     QTest::newRow("row-37") << Qt::Horizontal << false << 37 << 4 << 29;
-    QTest::newRow("row-56") << Qt::Horizontal << false << 56 << 4 << 36;
+    QTest::newRow("row-56") << Qt::Horizontal << false << 56 << 4 << 48;
+    QTest::newRow("row-100") << Qt::Horizontal << false << 100 << 4 << 92;
     QTest::newRow("row-24") << Qt::Horizontal << false << 24 << 4 << 20;
     QTest::newRow("column-37") << Qt::Vertical << false << 37 << 4 << 29;
     QTest::newRow("column-100") << Qt::Vertical << false << 100 << 4 << 60;

@@ -6,6 +6,7 @@
 
 #include "fakeplugin.h"
 #include "gaugeof.h"
+#include "loaderbus.h"
 #include "loaderproxy.h"
 #include "panel.h"
 #include "pluginloader.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -49,6 +51,7 @@ private slots:
     void tipsAfterPointerEnters();
     void withdrawKeepsItem();
     void realPlugin();
+    void realPluginOffTheDock();
 };
 
 void TestLoaderProxy::flags_data()
@@ -116,15 +119,18 @@ void TestLoaderProxy::sizeFixedOnce()
     QCOMPARE(frame->size(), surface);
     QCOMPARE(plugin.item.size(), hint);
 
-    // An item that resizes itself is clipped by its surface, and that is told.
+    // An item that resizes itself gets a surface round it again, as the loader's layout
+    // makes it, and that is told.
     plugin.item.setFixedSize(hint.width() + 10, hint.height());
-    QCOMPARE(frame->size(), surface);
-    QTRY_COMPARE(events,
-                 QStringList {QString("item resized: fake to %1x%2 in its %3x%4 surface, clipped")
-                                      .arg(hint.width() + 10)
-                                      .arg(hint.height())
-                                      .arg(surface.width())
-                                      .arg(surface.height())});
+    const QSize grown = surface + QSize(10, 0);
+    QTRY_COMPARE(frame->size(), grown);
+    QCOMPARE(plugin.item.pos(), QPoint(4, 4));
+    QCOMPARE(events,
+             QStringList {QString("item resized: fake to %1x%2, its surface to %3x%4")
+                                  .arg(hint.width() + 10)
+                                  .arg(hint.height())
+                                  .arg(grown.width())
+                                  .arg(grown.height())});
 }
 
 void TestLoaderProxy::systemItemIs16()
@@ -347,7 +353,59 @@ void TestLoaderProxy::realPlugin()
         item->findChild<QLabel *>(name)->setText("1023 M/s\t");
     QCoreApplication::processEvents();
     QCOMPARE(item->parentWidget()->size(), fixed);
+    QWidget *tips = plugin->itemTipsWidget("selvar");
     delete plugin;
+    delete tips; // the host's, as the dock's
+}
+
+// The dock takes the item off and puts it back, and tells its size, on the session bus only;
+// the loader calls the plugin for none of it. Off the dock the plugin runs no timer; back, it
+// runs them again; its row is as high as the dock.
+void TestLoaderProxy::realPluginOffTheDock()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("no session bus to play the dock's on: CTest runs this under dbus-run-session "
+              "where there is one");
+    LoaderBus bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dock"));
+    QVERIFY2(bus.publish(), qPrintable(bus.errorText()));
+    bus.setDockSize(100);
+    PluginLoader loader {QStringLiteral(SELVAR_DOCK_PATH)};
+    PluginsItemInterface *plugin = loader.load(SELVAR_PLUGIN_PATH);
+    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    Panel panel(100);
+    QStringList events;
+    LoaderProxy proxy(panel, loader.instance(),
+                      [&events](const QString &event) { events << event; });
+    connect(&bus, &LoaderBus::itemOnDockChanged, &proxy, &LoaderProxy::setItemOnDock);
+    const QString testName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("org.deepin.dde.tray-loader");
+    plugin->init(&proxy);
+    QCoreApplication::setApplicationName(testName);
+    bus.addItem("selvar", "selvar", plugin->pluginDisplayName());
+    QWidget *item = plugin->itemWidget("selvar");
+    const auto keepItem = qScopeGuard([item] { item->setParent(nullptr); });
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const auto running = [item] {
+        const QList<QTimer *> timers = item->findChildren<QTimer *>();
+        return std::count_if(timers.cbegin(), timers.cend(),
+                             [](const QTimer *timer) { return timer->isActive(); });
+    };
+    QTRY_COMPARE(item->height(), 100 - 2 * LoaderProxy::surfaceMargin);
+    QVERIFY(running() > 0);
+
+    bus.setItemOnDock("selvar", false);
+    QTRY_COMPARE(running(), 0);
+    QVERIFY(!item->isVisible());
+    QVERIFY(!bus.isOnDock("selvar"));
+    bus.setItemOnDock("selvar", true);
+    QTRY_VERIFY(running() > 0);
+    QVERIFY(item->isVisible());
+    QCOMPARE(events.filter("the dock:"),
+             QStringList({"item off the dock: selvar", "item back on the dock: selvar"}));
+    QWidget *tips = plugin->itemTipsWidget("selvar");
+    delete plugin;
+    delete tips; // the host's, as the dock's
 }
 
 QTEST_MAIN(TestLoaderProxy)

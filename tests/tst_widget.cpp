@@ -742,11 +742,18 @@ void TestWidget::newestLoader_data()
     QTest::addColumn<Qt::Orientation>("start");
     QTest::addColumn<Qt::Orientation>("then");
     QTest::addColumn<int>("dockSize");
-    for (int size : {37, 56, 100}) {
-        QTest::addRow("bottom-%d", size) << Qt::Horizontal << Qt::Horizontal << size;
-        QTest::addRow("bottom-%d-then-left", size) << Qt::Horizontal << Qt::Vertical << size;
-        QTest::addRow("left-%d", size) << Qt::Vertical << Qt::Vertical << size;
-        QTest::addRow("left-%d-then-top", size) << Qt::Vertical << Qt::Horizontal << size;
+    QTest::addColumn<bool>("told"); // the dock's size, as the dock publishes it on the bus
+    for (bool told : {false, true}) {
+        const char *how = told ? "-told" : "";
+        for (int size : {37, 56, 100}) {
+            QTest::addRow("bottom-%d%s", size, how)
+                    << Qt::Horizontal << Qt::Horizontal << size << told;
+            QTest::addRow("bottom-%d-then-left%s", size, how)
+                    << Qt::Horizontal << Qt::Vertical << size << told;
+            QTest::addRow("left-%d%s", size, how) << Qt::Vertical << Qt::Vertical << size << told;
+            QTest::addRow("left-%d-then-top%s", size, how)
+                    << Qt::Vertical << Qt::Horizontal << size << told;
+        }
     }
 }
 
@@ -755,6 +762,7 @@ void TestWidget::newestLoader()
     QFETCH(Qt::Orientation, start);
     QFETCH(Qt::Orientation, then);
     QFETCH(int, dockSize);
+    QFETCH(bool, told);
 
     const int margin = 4;
     auto *widget = new Widget(nullptr, QStringLiteral("/nonexistent"), false);
@@ -773,10 +781,15 @@ void TestWidget::newestLoader()
     QVERIFY(QTest::qWaitForWindowExposed(&surface));
 
     widget->setOrientation(then);
+    if (told)
+        widget->setDockThickness(dockSize, margin);
     QCoreApplication::sendPostedEvents();
     surface.layout()->activate();
     const int across = then == Qt::Horizontal ? surface.height() : surface.width();
     QVERIFY2(across <= dockSize, qPrintable(QString::number(across)));
+    // Told, a row fills the dock's height.
+    if (told && then == Qt::Horizontal)
+        QCOMPARE(across, dockSize);
     verifyReadable(widget, widget->rect());
     verifyBothRates(widget);
     QVERIFY(widget->temperatureGauge()->isVisibleTo(widget));
