@@ -70,8 +70,6 @@ struct Ours
     {
         counter.read(sample);
         counted.select(sample);
-        for (const CountedInterfaces::Name &name : counted.moved())
-            meter.forget(name.data());
         const SpeedMeter::Rates rates = meter.update(sample, 1500);
         sink = sink + rates.download + rates.upload;
     }

@@ -99,10 +99,18 @@ CountedInterfaces::CountedInterfaces(Roots roots) : roots(std::move(roots)) { }
 
 bool CountedInterfaces::select(TrafficCounter::Sample &sample)
 {
-    movedNames.clear();
+    took = false;
     if (!sample.valid)
         return false;
-    const bool changed = pending || !sameList(sample) ? classify(sample) : false;
+    bool changed = false;
+    if (!sameList(sample)) {
+        took = true;
+        allSuspect |= !notified;
+        changed = classify(sample);
+    } else if (pending) {
+        took = allSuspect || !suspects.isEmpty();
+        changed = classify(sample);
+    }
     if (allCounted) // a computer with physical interfaces only, or none at all
         return changed;
     std::vector<TrafficCounter::Interface> &interfaces = sample.interfaces;
@@ -115,46 +123,60 @@ bool CountedInterfaces::select(TrafficCounter::Sample &sample)
     return changed;
 }
 
-bool CountedInterfaces::sameList(const TrafficCounter::Sample &sample) const
+bool CountedInterfaces::sameList(TrafficCounter::Sample &sample) const
 {
     if (sample.interfaces.size() != entries.size())
         return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (std::memcmp(entries[i].name.data(), sample.interfaces[i].name, sizeof(Name)) != 0)
             return false;
+        sample.interfaces[i].ifindex = entries[i].ifindex;
     }
     return true;
 }
 
-bool CountedInterfaces::classify(const TrafficCounter::Sample &sample)
+InterfaceFacts CountedInterfaces::checked(const QByteArray &name)
+{
+    const auto before = facts.constFind(name);
+    if (before == facts.constEnd())
+        return factsOf(name);
+    if (!allSuspect && !suspects.contains(name))
+        return *before;
+    // A device keeps its type and what it is for life: only another index makes it another.
+    InterfaceFacts now = *before;
+    if (roots.sys.isEmpty()
+        || !InterfaceClassifier::parseNumber(
+                readText(interfaceFolder(roots.sys, name) + QStringLiteral("/ifindex"), 64),
+                now.ifindex))
+        now.ifindex = 0;
+    if (now.ifindex == before->ifindex)
+        return now;
+    now = factsOf(name);
+    qCInfo(lcSelvar, "interface %s is another device now (index %d, was %d)", name.constData(),
+           now.ifindex, before->ifindex);
+    return now;
+}
+
+bool CountedInterfaces::classify(TrafficCounter::Sample &sample)
 {
     pending = false;
     std::vector<Listed> listed;
     listed.reserve(sample.interfaces.size());
     QHash<QByteArray, InterfaceFacts> known;
     known.reserve(static_cast<int>(sample.interfaces.size()));
-    for (const TrafficCounter::Interface &interface : sample.interfaces) {
+    QHash<int, QByteArray> indexes;
+    indexes.reserve(static_cast<int>(sample.interfaces.size()));
+    for (TrafficCounter::Interface &interface : sample.interfaces) {
         const QByteArray name(interface.name);
-        const auto before = facts.constFind(name);
-        InterfaceFacts now;
-        if (before == facts.constEnd()) {
-            now = factsOf(name);
-        } else if (allSuspect || suspects.contains(name)) {
-            now = factsOf(name);
-            if (now.ifindex != before->ifindex) {
-                qCInfo(lcSelvar,
-                       "interface %s is another device now (index %d, was %d): it "
-                       "counts from its next sample",
-                       name.constData(), now.ifindex, before->ifindex);
-                movedNames.push_back(nameOf(name));
-            }
-        } else {
-            now = *before;
-        }
+        const InterfaceFacts now = checked(name);
+        interface.ifindex = now.ifindex;
         known.insert(name, now);
+        if (now.ifindex != 0)
+            indexes.insert(now.ifindex, name);
         listed.push_back({name, now});
     }
     facts.swap(known);
+    byIndex.swap(indexes);
     suspects.clear();
     allSuspect = false;
 
@@ -180,7 +202,7 @@ bool CountedInterfaces::classify(const TrafficCounter::Sample &sample)
     allCounted = std::find(counted.begin(), counted.end(), false) == counted.end();
     QStringList names;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        entries.push_back({nameOf(listed[i].name), counted[i]});
+        entries.push_back({nameOf(listed[i].name), listed[i].facts.ifindex, counted[i]});
         if (counted[i])
             names.append(QString::fromLatin1(listed[i].name));
     }
@@ -246,21 +268,25 @@ QByteArrayList CountedInterfaces::pppoeCarriers() const
     return carriers;
 }
 
-void CountedInterfaces::linkChanged(int ifindex, const QByteArray &name)
+bool CountedInterfaces::linkChanged(int ifindex, const QByteArray &name, bool removed)
 {
+    const auto known = byIndex.constFind(ifindex);
+    const bool same = known != byIndex.constEnd() && *known == name;
+    if (same && !removed)
+        return false; // up, down, an address: the name stays the device's
     suspects.insert(name);
-    // The name this index had before a rename.
-    for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
-        if (it->ifindex == ifindex)
-            suspects.insert(it.key());
-    }
+    if (known != byIndex.constEnd() && !same)
+        suspects.insert(*known); // the name it had before a rename
     pending = true;
+    moved = true;
+    return true;
 }
 
 void CountedInterfaces::linksLost()
 {
     allSuspect = true;
     pending = true;
+    moved = true;
 }
 
 void CountedInterfaces::routesChanged()

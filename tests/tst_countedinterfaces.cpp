@@ -50,6 +50,7 @@ struct Machine
         : counted({dir.path(), dir.filePath(QStringLiteral("proc"))})
     {
         writeTree(dir, files);
+        counted.setNotified(true); // as the sampler's watcher listens
     }
     QStringList select(const QByteArray &text)
     {
@@ -217,7 +218,8 @@ void TestCountedInterfaces::steadyListKeepsTheChoice()
         QVERIFY(!machine.counted.select(sample));
         QCOMPARE(sample.interfaces.size(), std::size_t(1));
         QCOMPARE(sample.interfaces[0].nameText(), QLatin1String("enp3s0"));
-        QVERIFY(machine.counted.moved().empty());
+        QCOMPARE(sample.interfaces[0].ifindex, 2);
+        QVERIFY(!machine.counted.tookNames());
     }
 }
 
@@ -237,54 +239,50 @@ void TestCountedInterfaces::newInterfaceIsClassified()
 
 void TestCountedInterfaces::movedName_data()
 {
-    QTest::addColumn<bool>("notified");
-    QTest::newRow("link notifications") << true;
-    QTest::newRow("notifications lost") << false;
+    QTest::addColumn<int>("told"); // 0 nothing (not listening), 1 notified, 2 lost
+    QTest::newRow("link notifications") << 1;
+    QTest::newRow("notifications lost") << 2;
+    QTest::newRow("not listening") << 0;
 }
 
 void TestCountedInterfaces::movedName()
 {
     // Two NICs trade names between two ticks; each name now has the other's counters.
-    QFETCH(bool, notified);
+    QFETCH(int, told);
     Machine machine(netInterface("eth0", 2, ether, {"device"})
                     + netInterface("eth1", 3, ether, {"device"}));
+    machine.counted.setNotified(told != 0);
     SpeedMeter meter;
-    const auto sampleOf = [&](unsigned long long eth0, unsigned long long eth1) {
-        TrafficCounter::Sample sample = parsedNetDev(
-                netDevText({{"lo", 5, 5}, {"eth0", eth0, eth0}, {"eth1", eth1, eth1}}));
+    const auto sampleOf = [&](const QList<NetDevInterface> &interfaces) {
+        TrafficCounter::Sample sample = parsedNetDev(netDevText(interfaces));
         machine.counted.select(sample);
-        for (const CountedInterfaces::Name &name : machine.counted.moved())
-            meter.forget(name.data());
         return sample;
     };
-    TrafficCounter::Sample sample = sampleOf(1000, 900000000);
+    TrafficCounter::Sample sample
+            = sampleOf({{"lo", 5, 5}, {"eth0", 1000, 1000}, {"eth1", 900000000, 900000000}});
     meter.reset(sample);
-    sample = sampleOf(1300, 900000600);
+    sample = sampleOf({{"lo", 5, 5}, {"eth0", 1300, 1300}, {"eth1", 900000600, 900000600}});
     QCOMPARE(meter.update(sample, 1000).download, 900ULL);
-    QVERIFY(machine.counted.moved().empty());
 
     writeTree(machine.dir,
               netInterface("eth0", 3, ether, {"device"})
                       + netInterface("eth1", 2, ether, {"device"}));
-    if (notified) {
-        machine.counted.linkChanged(2, "eth1");
-        machine.counted.linkChanged(3, "eth0");
-    } else {
+    if (told == 1) {
+        QVERIFY(machine.counted.linkChanged(2, "eth1"));
+        QVERIFY(machine.counted.linkChanged(3, "eth0"));
+    } else if (told == 2) {
         machine.counted.linksLost();
     }
-    // The kernel lists the devices in their order: the names swap places.
-    sample = parsedNetDev(
-            netDevText({{"lo", 5, 5}, {"eth1", 1500, 1500}, {"eth0", 900000700, 900000700}}));
-    machine.counted.select(sample);
-    QCOMPARE(machine.counted.moved().size(), std::size_t(2));
-    for (const CountedInterfaces::Name &name : machine.counted.moved())
-        meter.forget(name.data());
-    QCOMPARE(meter.update(sample, 1000).download, 0ULL); // not 900 MB
-    sample = parsedNetDev(
-            netDevText({{"lo", 5, 5}, {"eth1", 1600, 1600}, {"eth0", 900000800, 900000800}}));
-    machine.counted.select(sample);
-    QVERIFY(machine.counted.moved().empty());
-    QCOMPARE(meter.update(sample, 1000).download, 200ULL); // both count again
+    // The kernel lists the devices in their order: the names swap places, and each device
+    // keeps its counters under its new name.
+    sample = sampleOf({{"lo", 5, 5}, {"eth1", 1500, 1500}, {"eth0", 900000700, 900000700}});
+    QVERIFY(machine.counted.tookNames());
+    QCOMPARE(sample.interfaces[0].ifindex, 2);
+    QCOMPARE(sample.interfaces[1].ifindex, 3);
+    QCOMPARE(meter.update(sample, 1000).download, 300ULL); // not 900 MB, and not 0
+    sample = sampleOf({{"lo", 5, 5}, {"eth1", 1600, 1600}, {"eth0", 900000800, 900000800}});
+    QVERIFY(!machine.counted.tookNames());
+    QCOMPARE(meter.update(sample, 1000).download, 200ULL);
 }
 
 void TestCountedInterfaces::lostNotificationsCheckEveryIndex()
@@ -292,14 +290,21 @@ void TestCountedInterfaces::lostNotificationsCheckEveryIndex()
     Machine machine(netInterface("eth0", 2, ether, {"device"}));
     machine.select(netDevListing({"eth0"}));
     machine.counted.linksLost();
-    machine.select(netDevListing({"eth0"})); // the same device
-    QVERIFY(machine.counted.moved().empty());
+    TrafficCounter::Sample sample = parsedNetDev(netDevListing({"eth0"}));
+    machine.counted.select(sample); // the same device
+    QCOMPARE(sample.interfaces[0].ifindex, 2);
     // Recreated under the same name, a notification for it.
     writeTree(machine.dir, netInterface("eth0", 9, ether, {"device"}));
-    machine.counted.linkChanged(9, "eth0");
-    machine.select(netDevListing({"eth0"}));
-    QCOMPARE(machine.counted.moved().size(), std::size_t(1));
-    QCOMPARE(QLatin1String(machine.counted.moved()[0].data()), QLatin1String("eth0"));
+    QVERIFY(machine.counted.linkChanged(9, "eth0"));
+    sample = parsedNetDev(netDevListing({"eth0"}));
+    machine.counted.select(sample);
+    QCOMPARE(sample.interfaces[0].ifindex, 9);
+    // Only another index makes another device: the sysfs tree changes, but no index does.
+    writeTree(machine.dir, netInterface("eth0", 9, ether));
+    machine.counted.linksLost();
+    sample = parsedNetDev(netDevListing({"eth0"}));
+    machine.counted.select(sample);
+    QCOMPARE(machine.counted.counted(), QStringList {"eth0"});
 }
 
 void TestCountedInterfaces::routesChangeTheFallback()

@@ -132,6 +132,8 @@ void TestLinkWatcher::realRename()
     if (!isolated)
         QSKIP("needs root for a network namespace of its own, to rename an interface there");
     LinkWatcher watcher;
+    QVERIFY(!watcher.isWatching()); // nothing before start()
+    watcher.start();
     QVERIFY(watcher.isWatching());
     QSignalSpy links(&watcher, &LinkWatcher::linkChanged);
     QSignalSpy routes(&watcher, &LinkWatcher::routesChanged);
