@@ -175,6 +175,11 @@ void TestCountedInterfaces::rule_data()
                                    "00000000000000000000000000000000 00000400 00000002 "
                                    "00000000 00000001     tun0\n"}}
             << QByteArrayList {"eth0", "tun0"} << QStringList {"tun0"} << routed;
+    QTest::newRow("a USB NIC's 15-byte name, without a device, by its default route")
+            << netInterface("enx0a1b2c3d4e5f", 29, ether) + netInterface("ppp1", 30, rawIp)
+                    + routes({"enx0a1b2c3d4e5f"})
+            << QByteArrayList {"enx0a1b2c3d4e5f", "ppp1"} << QStringList {"enx0a1b2c3d4e5f"}
+            << routed;
     QTest::newRow("veths without a route: every one but lo")
             << netInterface("veth0", 27, ether) + netInterface("veth1", 28, ether) + routes({})
             << QByteArrayList {"veth0", "veth1"} << QStringList {"veth0", "veth1"} << all;
