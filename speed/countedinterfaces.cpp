@@ -278,7 +278,10 @@ bool CountedInterfaces::linkChanged(int ifindex, const QByteArray &name, bool re
     if (known != byIndex.constEnd() && !same)
         suspects.insert(*known); // the name it had before a rename
     pending = true;
-    moved = true;
+    // A device the list did not hold, under a name it did not hold, takes none of its names:
+    // one made or moved in.
+    if (known != byIndex.constEnd() || facts.contains(name))
+        moved = true;
     return true;
 }
 
