@@ -79,6 +79,9 @@ private slots:
     void movedName();
     void lostNotificationsCheckEveryIndex();
     void routesChangeTheFallback();
+    void defaultRouteAfterStart();
+    void flagsChangeReadNothing();
+    void renameBetweenCountersAndIndexes();
 };
 
 void TestCountedInterfaces::rule_data()
@@ -321,6 +324,86 @@ void TestCountedInterfaces::routesChangeTheFallback()
     QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"eth0"}); // not told yet
     machine.counted.routesChanged();
     QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"tun0"});
+}
+
+// A guest whose network comes up after the dock started: no route at first, so every
+// interface but lo counts; its default route, when it comes, chooses.
+void TestCountedInterfaces::defaultRouteAfterStart()
+{
+    Machine machine(netInterface("eth0", 2, ether) + netInterface("tun0", 3, rawIp) + routes({}));
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList({"eth0", "tun0"}));
+    QCOMPARE(machine.counted.step(), CountedInterfaces::Step::AllButLo);
+    writeTree(machine.dir, routes({"eth0"}));
+    machine.counted.routesChanged();
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"eth0"});
+    QCOMPARE(machine.counted.step(), CountedInterfaces::Step::DefaultRoutes);
+}
+
+// Up, down, an address: a notification for a listed device under its listed name moves no
+// name and reads nothing again; a rename, a removal or a new device does.
+void TestCountedInterfaces::flagsChangeReadNothing()
+{
+    Machine machine(netInterface("eth0", 2, ether, {"device"})
+                    + netInterface("eth1", 3, ether, {"device"}));
+    machine.select(netDevListing({"eth0", "eth1"}));
+    QVERIFY(machine.counted.knows(2));
+    QVERIFY(!machine.counted.knows(4));
+    writeTree(machine.dir, netInterface("eth0", 2, ether)); // would be read as no edge
+    machine.counted.watchMoves();
+    QVERIFY(!machine.counted.linkChanged(2, "eth0"));
+    QVERIFY(!machine.counted.namesMoved());
+    QCOMPARE(machine.select(netDevListing({"eth0", "eth1"})), QStringList({"eth0", "eth1"}));
+    QVERIFY(!machine.counted.tookNames());
+
+    QVERIFY(machine.counted.linkChanged(4, "veth0")); // made: a name to read, none moved
+    QVERIFY(!machine.counted.namesMoved());
+    QVERIFY(machine.counted.linkChanged(3, "eth1", true)); // removed
+    QVERIFY(machine.counted.namesMoved());
+    machine.counted.watchMoves();
+    QVERIFY(machine.counted.linkChanged(2, "lan0")); // renamed
+    QVERIFY(machine.counted.namesMoved());
+}
+
+// The race made step by step: the counters are read, two names trade devices, the indexes
+// are read. The notifications that come after say that the pairs are doubtful; taken again,
+// counters and indexes agree, and no byte moves from one device to the other.
+void TestCountedInterfaces::renameBetweenCountersAndIndexes()
+{
+    const unsigned long long gb20 = 20000000000ULL;
+    Machine machine(netInterface("big0", 2, ether, {"device"})
+                    + netInterface("idle0", 3, ether, {"device"}));
+    SpeedMeter meter;
+    TrafficCounter::Sample sample
+            = parsedNetDev(netDevText({{"lo", 5, 5}, {"big0", gb20, gb20}, {"idle0", 0, 0}}));
+    machine.counted.select(sample);
+    meter.reset(sample);
+
+    // Every index to be read again, then the counters, then the trade, then the indexes.
+    machine.counted.linksLost();
+    sample = parsedNetDev(netDevText({{"lo", 5, 5}, {"big0", gb20, gb20}, {"idle0", 0, 0}}));
+    writeTree(machine.dir,
+              netInterface("big0", 3, ether, {"device"})
+                      + netInterface("idle0", 2, ether, {"device"}));
+    machine.counted.watchMoves();
+    machine.counted.select(sample);
+    QVERIFY(machine.counted.tookNames());
+    QCOMPARE(sample.interfaces[0].ifindex, 3); // big0's counters with idle0's device
+    // What the kernel told of the trade, after the indexes were read.
+    machine.counted.linkChanged(2, "tmp0");
+    machine.counted.linkChanged(3, "big0");
+    machine.counted.linkChanged(2, "idle0");
+    QVERIFY(machine.counted.namesMoved());
+
+    // Taken again, as the sampler does: this time nothing moves meanwhile.
+    sample = parsedNetDev(
+            netDevText({{"lo", 5, 5}, {"big0", 700, 700}, {"idle0", gb20 + 100, gb20 + 100}}));
+    machine.counted.watchMoves();
+    machine.counted.select(sample);
+    QVERIFY(!machine.counted.namesMoved());
+    QCOMPARE(sample.interfaces[0].ifindex, 3);
+    QCOMPARE(sample.interfaces[1].ifindex, 2);
+    // idle0 is the device that had 20 GB: it gained 100 bytes, big0 700.
+    QCOMPARE(meter.update(sample, 1000).download, 800ULL);
 }
 
 QTEST_GUILESS_MAIN(TestCountedInterfaces)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <linux/netlink.h>
@@ -41,7 +42,8 @@ QByteArray attribute(quint16 type, const QByteArray &value)
     return bytes;
 }
 
-QByteArray link(quint16 type, int ifindex, const QByteArray &name)
+// A link message; with IFLA_STATS64 where `stats` holds any, as the kernel's do.
+QByteArray link(quint16 type, int ifindex, const QByteArray &name, const QByteArray &stats = {})
 {
     ifinfomsg info {};
     info.ifi_index = ifindex;
@@ -49,7 +51,20 @@ QByteArray link(quint16 type, int ifindex, const QByteArray &name)
     payload += attribute(IFLA_MTU, QByteArray(4, '\x05'));
     if (!name.isNull())
         payload += attribute(IFLA_IFNAME, name + '\0');
+    if (!stats.isEmpty())
+        payload += attribute(IFLA_STATS64, stats);
     return message(type, payload);
+}
+
+// The first counters of rtnl_link_stats64: packets received and sent, bytes received and sent.
+QByteArray stats64(quint64 download, quint64 upload, int size = sizeof(rtnl_link_stats64))
+{
+    rtnl_link_stats64 stats {};
+    stats.rx_packets = 7;
+    stats.tx_packets = 8;
+    stats.rx_bytes = download;
+    stats.tx_bytes = upload;
+    return QByteArray(reinterpret_cast<const char *>(&stats), sizeof stats).left(size);
 }
 
 QByteArray route(quint16 type)
@@ -65,9 +80,14 @@ QStringList parsed(const QByteArray &datagram)
     for (const LinkWatcher::Message &m : LinkWatcher::parse(datagram.constData(), datagram.size()))
         texts.append(m.kind == LinkWatcher::Message::Route
                              ? QStringLiteral("route")
-                             : QStringLiteral("link %1 %2")
+                             : QStringLiteral("link %1 %2%3%4")
                                        .arg(m.ifindex)
-                                       .arg(QString::fromLatin1(m.name)));
+                                       .arg(QString::fromLatin1(m.name))
+                                       .arg(m.removed ? QStringLiteral(" removed") : QString())
+                                       .arg(m.counted ? QStringLiteral(" counted %1 %2")
+                                                                .arg(m.download)
+                                                                .arg(m.upload)
+                                                      : QString()));
     return texts;
 }
 
@@ -84,6 +104,8 @@ private slots:
     void parse_data();
     void parse();
     void realRename();
+    void overrunChecksEverything();
+    void routesOnceAWakeUp();
 
 private:
     const bool isolated;
@@ -95,7 +117,15 @@ void TestLinkWatcher::parse_data()
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("new link") << link(RTM_NEWLINK, 3, "eth0") << QStringList {"link 3 eth0"};
     QTest::newRow("removed link") << link(RTM_DELLINK, 7, "veth1a2b3c4d5e6")
-                                  << QStringList {"link 7 veth1a2b3c4d5e6"};
+                                  << QStringList {"link 7 veth1a2b3c4d5e6 removed"};
+    QTest::newRow("counters") << link(RTM_NEWLINK, 3, "eth0", stats64(20000000000, 5))
+                              << QStringList {"link 3 eth0 counted 20000000000 5"};
+    QTest::newRow("a removed link's counters are of no use")
+            << link(RTM_DELLINK, 3, "eth0", stats64(1, 2)) << QStringList {"link 3 eth0 removed"};
+    QTest::newRow("counters cut short before the bytes")
+            << link(RTM_NEWLINK, 3, "eth0", stats64(1, 2, 24)) << QStringList {"link 3 eth0"};
+    QTest::newRow("counters up to the bytes") << link(RTM_NEWLINK, 3, "eth0", stats64(1, 2, 32))
+                                              << QStringList {"link 3 eth0 counted 1 2"};
     QTest::newRow("no name") << link(RTM_NEWLINK, 4, QByteArray()) << QStringList {"link 4 "};
     QTest::newRow("a rename in three") << link(RTM_NEWLINK, 2, "tmp") + link(RTM_NEWLINK, 3, "eth0")
                     + link(RTM_NEWLINK, 2, "eth1")
@@ -148,6 +178,62 @@ void TestLinkWatcher::realRename()
     for (const QList<QVariant> &arguments : links)
         renamed |= arguments[0].toInt() == index && arguments[1].toByteArray() == "selvar-c";
     QVERIFY(renamed);
+}
+
+// Interfaces made in the test's namespace by `ip -batch`: ifb ones, or veth pairs.
+bool makeInterfaces(const char *prefix, int count)
+{
+    QByteArray ifb, veth;
+    for (int i = 0; i < count; ++i) {
+        ifb += QByteArray("link add ") + prefix + QByteArray::number(i) + " type ifb\n";
+        veth += QByteArray("link add ") + prefix + QByteArray::number(i) + " type veth peer name "
+                + prefix + "p" + QByteArray::number(i) + "\n";
+    }
+    for (const QByteArray &batch : {ifb, veth}) {
+        QTemporaryFile file;
+        if (file.open() && file.write(batch) == batch.size() && file.flush()
+            && std::system(("ip -batch " + file.fileName().toLocal8Bit() + " >/dev/null 2>&1")
+                                   .constData())
+                    == 0)
+            return true;
+    }
+    return false;
+}
+
+// The socket's buffer overruns while the event loop is busy: ENOBUFS says that
+// notifications were lost, and every index is checked again.
+void TestLinkWatcher::overrunChecksEverything()
+{
+    if (!isolated)
+        QSKIP("needs root for a network namespace of its own, to make interfaces there");
+    LinkWatcher watcher;
+    watcher.start();
+    QSignalSpy lost(&watcher, &LinkWatcher::linksLost);
+    // Far more notifications than the socket's buffer holds, none read meanwhile.
+    QVERIFY(makeInterfaces("ovr", 1000));
+    while (!watcher.receive(4096)) { }
+    QVERIFY(!lost.isEmpty());
+}
+
+// However many route changes a wake-up reads, it says so once: the routes are read once.
+void TestLinkWatcher::routesOnceAWakeUp()
+{
+    if (!isolated)
+        QSKIP("needs root for a network namespace of its own, to add routes there");
+    QVERIFY(makeInterfaces("rt", 1));
+    QCOMPARE(std::system("ip link set rt0 up"), 0);
+    LinkWatcher watcher;
+    watcher.start();
+    QSignalSpy routes(&watcher, &LinkWatcher::routesChanged);
+    QSignalSpy links(&watcher, &LinkWatcher::linkChanged);
+    QByteArray batch;
+    for (int i = 1; i <= 40; ++i)
+        batch += "route add 10.9." + QByteArray::number(i) + ".0/24 dev rt0\n";
+    QTemporaryFile file;
+    QVERIFY(file.open() && file.write(batch) == batch.size() && file.flush());
+    QCOMPARE(std::system(("ip -batch " + file.fileName().toLocal8Bit()).constData()), 0);
+    QVERIFY(watcher.receive(4096));
+    QCOMPARE(routes.size(), 1);
 }
 
 int main(int argc, char **argv)
