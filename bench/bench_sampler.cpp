@@ -11,6 +11,9 @@
 //   bench_sampler classify PATH       what choosing the counted interfaces costs when the
 //                                     list changes, when every name is new, when every index
 //                                     is checked again, and after one link notification
+//   bench_sampler stall SECONDS       the sampler of /proc/net/dev running in an event loop for
+//                                     SECONDS, with the loop's longest stall and the CPU time
+//                                     (run it beside a flood of link changes)
 //
 // "ours" is the whole sample as the item takes it: read on the kept descriptor, parse, match
 // the interfaces with the previous sample and sum their growth. "kept" is the lean reader on
@@ -23,8 +26,13 @@
 #include "leanreader.h"
 #include "netdevtext.h"
 #include "speedmeter.h"
+#include "speedsampler.h"
 #include "trafficcounter.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,7 +165,7 @@ int usage()
     std::fprintf(
             stderr,
             "usage: bench_sampler time PATH | loop ours|kept|lean PATH K | parse N | reorder N | "
-            "classify PATH\n");
+            "classify PATH | stall SECONDS\n");
     return 2;
 }
 
@@ -285,6 +293,39 @@ int main(int argc, char **argv)
                     "notified_ns %.0f\n",
                     ns[0], ns[1], ns[2], ns[3]);
         std::printf("list_change_allocations %g\n", allocationsPer(changed));
+        return 0;
+    }
+
+    if (mode == "stall") {
+        // A 1 ms timer in the sampler's loop: the longest it waits past its time is the
+        // longest the loop stood still.
+        QCoreApplication app(argc, argv);
+        SpeedSampler sampler;
+        unsigned long long samples = 0;
+        QObject::connect(&sampler, &SpeedSampler::sampled, [&] { ++samples; });
+        sampler.start();
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
+        Clock::time_point last = Clock::now();
+        double longest = 0;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest,
+                               std::chrono::duration<double, std::nano>(now - last).count());
+            last = now;
+        });
+        beat.start();
+        QTimer::singleShot(std::atoi(argv[2]) * 1000, &app, &QCoreApplication::quit);
+        app.exec();
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        std::printf("interfaces %lld\n",
+                    static_cast<long long>(sampler.countedInterfaces().size()));
+        std::printf("samples %llu\nlongest_stall_ns %.0f\ncpu_percent %.1f\n", samples,
+                    longest - 1e6, 100 * cpu / std::atoi(argv[2]));
         return 0;
     }
 
