@@ -13,28 +13,41 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 using Listed = InterfaceClassifier::Listed;
 
-// A small kernel file's text; empty when it cannot be read. Opened, read and closed: these
-// files are read only when the list changes.
+// A kernel file's text, up to `limit` bytes; empty when it cannot be read. Opened, read and
+// closed: these files are read only when the list or a default route changes. A full buffer
+// grows and the read goes on where it was: a route table of 100,000 lines takes the kernel
+// far longer to write out than to read, so it is not written out twice.
 QByteArray readText(const QString &path, std::size_t limit)
 {
     const int fd = KernelFile::open(QFile::encodeName(path).constData());
     if (fd < 0)
         return {};
     QByteArray text(static_cast<int>(std::min<std::size_t>(limit, 4096)), Qt::Uninitialized);
-    long size = KernelFile::readFromStart(fd, text.data(), text.size());
-    // A full buffer: the file may go on, so it is read again, whole, into a larger one.
-    while (size == text.size() && static_cast<std::size_t>(text.size()) < limit) {
-        text.resize(static_cast<int>(std::min<std::size_t>(limit, 2 * text.size())));
-        size = KernelFile::readFromStart(fd, text.data(), text.size());
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got
+                = ::pread(fd, text.data() + size, text.size() - size, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            size = 0;
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+        if (got == 0 || size == limit)
+            break;
+        if (size == static_cast<std::size_t>(text.size()))
+            text.resize(static_cast<int>(std::min<std::size_t>(limit, 2 * size)));
     }
     ::close(fd);
-    text.resize(size < 0 ? 0 : static_cast<int>(size));
+    text.resize(static_cast<int>(size));
     return text;
 }
 

@@ -27,7 +27,7 @@ public:
     void start();
     void stop();
     /// Whether the notifications are subscribed to.
-    bool isWatching() const { return fd >= 0; }
+    bool isWatching() const { return links.fd >= 0; }
 
     /// The datagrams one wake-up of the event loop reads at most, so that a flood of
     /// notifications never holds the loop; the rest wake it again.
@@ -47,8 +47,9 @@ public:
         unsigned long long download = 0; ///< bytes received, where counted
         unsigned long long upload = 0; ///< bytes transmitted, where counted
     };
-    /// The link and route notifications in a datagram of netlink messages; anything else,
-    /// and whatever follows a message that does not fit, is passed over.
+    /// The link and default-route notifications in a datagram of netlink messages; anything
+    /// else, and whatever follows a message that does not fit, is passed over. A route
+    /// message too short to say its destination counts as a default route's.
     static std::vector<Message> parse(const char *data, std::size_t size);
 
 signals:
@@ -57,13 +58,22 @@ signals:
     /// The counters of the interface `ifindex` at an RTM_NEWLINK, emitted before its
     /// linkChanged().
     void linkCounted(int ifindex, unsigned long long download, unsigned long long upload);
-    /// Notifications were lost (the socket's buffer overran): anything may have changed.
+    /// Link notifications were lost (the socket's buffer overran): any name may have moved.
+    /// Route notifications lost are routesChanged().
     void linksLost();
+    /// A default route was added or removed.
     void routesChanged();
 
 private:
-    int fd = -1;
+    struct Socket
+    {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+    };
+    bool receive(const Socket &socket, int limit, bool &routesChanged);
+
+    Socket links;
+    Socket routes;
     bool warned = false;
-    QSocketNotifier *notifier = nullptr;
     std::vector<char> buffer;
 };

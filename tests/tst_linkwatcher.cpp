@@ -67,9 +67,11 @@ QByteArray stats64(quint64 download, quint64 upload, int size = sizeof(rtnl_link
     return QByteArray(reinterpret_cast<const char *>(&stats), sizeof stats).left(size);
 }
 
-QByteArray route(quint16 type)
+// A route message of a destination of `length` bits (0: a default route).
+QByteArray route(quint16 type, int length = 0)
 {
     rtmsg info {};
+    info.rtm_dst_len = static_cast<unsigned char>(length);
     return message(type, QByteArray(reinterpret_cast<const char *>(&info), sizeof info));
 }
 
@@ -132,6 +134,10 @@ void TestLinkWatcher::parse_data()
                                        << QStringList {"link 2 tmp", "link 3 eth0", "link 2 eth1"};
     QTest::newRow("routes") << route(RTM_NEWROUTE) + route(RTM_DELROUTE)
                             << QStringList {"route", "route"};
+    QTest::newRow("a prefix's route is no default route")
+            << route(RTM_NEWROUTE, 64) + route(RTM_DELROUTE, 24) << QStringList {};
+    QTest::newRow("a route message too short to say")
+            << message(RTM_NEWROUTE, QByteArray(4, '\x18')) << QStringList {"route"};
     QTest::newRow("other messages passed over")
             << message(RTM_NEWADDR, QByteArray(8, '\0')) + link(RTM_NEWLINK, 5, "wlan0")
             << QStringList {"link 5 wlan0"};
@@ -171,7 +177,8 @@ void TestLinkWatcher::realRename()
     const int index = static_cast<int>(if_nametoindex("selvar-a"));
     QVERIFY(links.wait(2000));
     QCOMPARE(std::system("ip link set selvar-a name selvar-c && ip link set selvar-c up "
-                         "&& ip link set selvar-b up && ip addr add 10.7.0.1/24 dev selvar-c"),
+                         "&& ip link set selvar-b up && ip addr add 10.7.0.1/24 dev selvar-c "
+                         "&& ip route add default via 10.7.0.2"),
              0);
     QTRY_VERIFY(!routes.isEmpty());
     bool renamed = false;
@@ -215,7 +222,7 @@ void TestLinkWatcher::overrunChecksEverything()
     QVERIFY(!lost.isEmpty());
 }
 
-// However many route changes a wake-up reads, it says so once: the routes are read once.
+// However many default routes a wake-up reads of, it says so once: the routes are read once.
 void TestLinkWatcher::routesOnceAWakeUp()
 {
     if (!isolated)
@@ -227,8 +234,10 @@ void TestLinkWatcher::routesOnceAWakeUp()
     QSignalSpy routes(&watcher, &LinkWatcher::routesChanged);
     QSignalSpy links(&watcher, &LinkWatcher::linkChanged);
     QByteArray batch;
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= 40; ++i) {
+        batch += "route add default dev rt0 metric " + QByteArray::number(i) + "\n";
         batch += "route add 10.9." + QByteArray::number(i) + ".0/24 dev rt0\n";
+    }
     QTemporaryFile file;
     QVERIFY(file.open() && file.write(batch) == batch.size() && file.flush());
     QCOMPARE(std::system(("ip -batch " + file.fileName().toLocal8Bit()).constData()), 0);

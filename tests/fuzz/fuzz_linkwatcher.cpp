@@ -4,7 +4,7 @@
 // libFuzzer target: LinkWatcher::parse against a reference parser built on the kernel's own
 // walking macros (NLMSG_OK, NLMSG_NEXT, RTA_OK, RTA_NEXT) over an aligned copy of the
 // datagram. Both must find the same link and route notifications, in the same order, with
-// the same index, name, removal and counters.
+// the same index, name, removal and counters; route notifications of default routes only.
 
 #include "linkwatcher.h"
 
@@ -29,7 +29,10 @@ std::vector<LinkWatcher::Message> referenceParse(const char *data, std::size_t s
     for (const nlmsghdr *header = copy.data(); NLMSG_OK(header, left);
          header = NLMSG_NEXT(header, left)) {
         if (header->nlmsg_type == RTM_NEWROUTE || header->nlmsg_type == RTM_DELROUTE) {
-            messages.push_back({LinkWatcher::Message::Route, 0, {}});
+            // Default routes only; one too short to say counts as one.
+            const auto *route = static_cast<const rtmsg *>(NLMSG_DATA(header));
+            if (header->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)) || route->rtm_dst_len == 0)
+                messages.push_back({LinkWatcher::Message::Route, 0, {}});
             continue;
         }
         if (header->nlmsg_type != RTM_NEWLINK && header->nlmsg_type != RTM_DELLINK)
