@@ -261,7 +261,9 @@ int main(int argc, char **argv)
         TrafficCounter::Sample fewer = all; // the last interface gone
         fewer.interfaces.pop_back();
         TrafficCounter::Sample sample;
+        // As the sampler's are while its watcher listens.
         CountedInterfaces counted(rootsFor(path));
+        counted.setNotified(true);
         bool whole = false;
         // The list changes each time: the last interface leaves or comes back, and is read.
         auto changed = [&] {
@@ -274,6 +276,7 @@ int main(int argc, char **argv)
             sink = sink + fresh.select(sample);
         };
         CountedInterfaces checked(rootsFor(path));
+        checked.setNotified(true);
         sample = all;
         checked.select(sample);
         auto recheck = [&] {
@@ -287,11 +290,21 @@ int main(int argc, char **argv)
             sample = all;
             sink = sink + checked.select(sample);
         };
-        const std::vector<double> ns = medians({changed, firstSight, recheck, notified});
+        // The notification alone, for the last interface listed: its flags changed, or it
+        // was renamed.
+        sample = all;
+        checked.select(sample);
+        const int lastIndex = sample.interfaces.empty() ? 0 : sample.interfaces.back().ifindex;
+        const QByteArray lastName(all.interfaces.back().name);
+        auto flags = [&] { sink = sink + checked.linkChanged(lastIndex, lastName); };
+        auto renamed = [&] { sink = sink + checked.linkChanged(lastIndex, "renamed0"); };
+        const std::vector<double> ns
+                = medians({changed, firstSight, recheck, notified, flags, renamed});
         std::printf("interfaces %zu\n", all.interfaces.size());
         std::printf("list_change_ns %.0f\nfirst_sight_ns %.0f\nrecheck_ns %.0f\n"
-                    "notified_ns %.0f\n",
-                    ns[0], ns[1], ns[2], ns[3]);
+                    "notified_ns %.0f\nnotification_flags_ns %.1f\n"
+                    "notification_rename_ns %.1f\n",
+                    ns[0], ns[1], ns[2], ns[3], ns[4], ns[5]);
         std::printf("list_change_allocations %g\n", allocationsPer(changed));
         return 0;
     }
