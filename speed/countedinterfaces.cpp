@@ -156,15 +156,9 @@ InterfaceFacts CountedInterfaces::checked(const QByteArray &name)
     if (!allSuspect && !suspects.contains(name))
         return *before;
     // A device keeps its type and what it is for life: only another index makes it another.
-    InterfaceFacts now = *before;
-    if (roots.sys.isEmpty()
-        || !InterfaceClassifier::parseNumber(
-                readText(interfaceFolder(roots.sys, name) + QStringLiteral("/ifindex"), 64),
-                now.ifindex))
-        now.ifindex = 0;
-    if (now.ifindex == before->ifindex)
-        return now;
-    now = factsOf(name);
+    if ((roots.sys.isEmpty() ? 0 : readIndex(roots.sys, name)) == before->ifindex)
+        return *before;
+    const InterfaceFacts now = factsOf(name);
     qCInfo(lcSelvar, "interface %s is another device now (index %d, was %d)", name.constData(),
            now.ifindex, before->ifindex);
     return now;
@@ -240,15 +234,23 @@ InterfaceFacts CountedInterfaces::factsOf(const QByteArray &name) const
     return roots.sys.isEmpty() ? InterfaceFacts() : readFacts(roots.sys, name);
 }
 
+int CountedInterfaces::readIndex(const QString &sysRoot, const QByteArray &name)
+{
+    int ifindex = 0;
+    if (!isInterfaceName(name)
+        || !InterfaceClassifier::parseNumber(
+                readText(interfaceFolder(sysRoot, name) + QStringLiteral("/ifindex"), 64), ifindex))
+        return 0;
+    return ifindex;
+}
+
 InterfaceFacts CountedInterfaces::readFacts(const QString &sysRoot, const QByteArray &name)
 {
     InterfaceFacts facts;
     if (!isInterfaceName(name))
         return facts;
     const QString folder = interfaceFolder(sysRoot, name) + QLatin1Char('/');
-    if (!InterfaceClassifier::parseNumber(readText(folder + QStringLiteral("ifindex"), 64),
-                                          facts.ifindex))
-        facts.ifindex = 0;
+    facts.ifindex = readIndex(sysRoot, name);
     if (!InterfaceClassifier::parseNumber(readText(folder + QStringLiteral("type"), 64),
                                           facts.type))
         facts.type = -1;

@@ -75,6 +75,8 @@ public:
 
     /// The facts of `name` under the sysfs root.
     static InterfaceFacts readFacts(const QString &sysRoot, const QByteArray &name);
+    /// The ifindex of `name` under the sysfs root; 0 where there is none.
+    static int readIndex(const QString &sysRoot, const QByteArray &name);
 
 private:
     struct Entry
