@@ -12,8 +12,8 @@
 //                                     list changes, when every name is new, when every index
 //                                     is checked again, and after one link notification
 //   bench_sampler stall SECONDS       the sampler of /proc/net/dev running in an event loop for
-//                                     SECONDS, with the loop's longest stall and the CPU time
-//                                     (run it beside a flood of link changes)
+//                                     SECONDS, with the loop's longest stall, the CPU time and
+//                                     the largest rates (run it beside a flood of link changes)
 //
 // "ours" is the whole sample as the item takes it: read on the kept descriptor, parse, match
 // the interfaces with the previous sample and sum their growth. "kept" is the lean reader on
@@ -314,8 +314,13 @@ int main(int argc, char **argv)
         // longest the loop stood still.
         QCoreApplication app(argc, argv);
         SpeedSampler sampler;
-        unsigned long long samples = 0;
-        QObject::connect(&sampler, &SpeedSampler::sampled, [&] { ++samples; });
+        unsigned long long samples = 0, mostUp = 0, mostDown = 0;
+        QObject::connect(&sampler, &SpeedSampler::sampled,
+                         [&](unsigned long long upload, unsigned long long download) {
+                             ++samples;
+                             mostUp = std::max(mostUp, upload);
+                             mostDown = std::max(mostDown, download);
+                         });
         sampler.start();
         QTimer beat;
         beat.setTimerType(Qt::PreciseTimer);
@@ -339,6 +344,7 @@ int main(int argc, char **argv)
                     static_cast<long long>(sampler.countedInterfaces().size()));
         std::printf("samples %llu\nlongest_stall_ns %.0f\ncpu_percent %.1f\n", samples,
                     longest - 1e6, 100 * cpu / std::atoi(argv[2]));
+        std::printf("most_upload %llu\nmost_download %llu\n", mostUp, mostDown);
         return 0;
     }
 

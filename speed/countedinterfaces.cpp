@@ -285,6 +285,8 @@ QByteArrayList CountedInterfaces::pppoeCarriers() const
 
 bool CountedInterfaces::linkChanged(int ifindex, const QByteArray &name, bool removed)
 {
+    // Whatever it says: the indexes just read may be wrong, and so what it is compared with.
+    moved = true;
     const auto known = byIndex.constFind(ifindex);
     const bool same = known != byIndex.constEnd() && *known == name;
     if (same && !removed)
@@ -293,10 +295,6 @@ bool CountedInterfaces::linkChanged(int ifindex, const QByteArray &name, bool re
     if (known != byIndex.constEnd() && !same)
         suspects.insert(*known); // the name it had before a rename
     pending = true;
-    // A device the list did not hold, under a name it did not hold, takes none of its names:
-    // one made or moved in.
-    if (known != byIndex.constEnd() || facts.contains(name))
-        moved = true;
     return true;
 }
 

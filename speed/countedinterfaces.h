@@ -46,8 +46,8 @@ public:
     /// the one before, or names were read. The indexes are read after the counters, so a
     /// notification that moved a name in between (namesMoved()) makes them doubtful.
     bool tookNames() const { return took; }
-    /// From now on namesMoved() says whether a notification moved a name of the last list
-    /// (or lost notifications may have).
+    /// From now on namesMoved() says whether a link notification came (or were lost), which
+    /// may have moved a name between the counters and the indexes read after them.
     void watchMoves() { moved = false; }
     bool namesMoved() const { return moved; }
     /// Whether `ifindex` was listed at the last select().

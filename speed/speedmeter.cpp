@@ -19,10 +19,11 @@ inline bool sameName(const Interface &a, const Interface &b)
     return std::memcmp(a.name, b.name, sizeof a.name) == 0;
 }
 
-// The same device: the same index, or the same name where neither has an index.
+// The same device: the same index, or the same name where neither has an index. A doubtful
+// one (a negative index) is no device of another sample.
 inline bool sameDevice(const Interface &a, const Interface &b)
 {
-    return a.ifindex == b.ifindex && (a.ifindex != 0 || sameName(a, b));
+    return a.ifindex == b.ifindex && a.ifindex >= 0 && (a.ifindex != 0 || sameName(a, b));
 }
 
 // The interface's slot in a table of 2^bits: a multiplicative hash of its index, or of its

@@ -142,11 +142,12 @@ bool SpeedSampler::settle(bool &changed)
             "names moved while the interfaces' indexes were read, %d times: the "
             "sample is doubtful",
             settleTries);
+    counted.linksLost(); // the indexes it kept may be wrong: the next sample reads them all
     return false;
 }
 
 void SpeedSampler::forgetIndexes()
 {
     for (TrafficCounter::Interface &interface : next.interfaces)
-        interface.ifindex = 0; // pairs with no device of the previous sample
+        interface.ifindex = -1; // pairs with no device of another sample
 }

@@ -339,8 +339,8 @@ void TestCountedInterfaces::defaultRouteAfterStart()
     QCOMPARE(machine.counted.step(), CountedInterfaces::Step::DefaultRoutes);
 }
 
-// Up, down, an address: a notification for a listed device under its listed name moves no
-// name and reads nothing again; a rename, a removal or a new device does.
+// Up, down, an address: a notification for a listed device under its listed name reads
+// nothing again; a rename, a removal or a new device does.
 void TestCountedInterfaces::flagsChangeReadNothing()
 {
     Machine machine(netInterface("eth0", 2, ether, {"device"})
@@ -349,18 +349,20 @@ void TestCountedInterfaces::flagsChangeReadNothing()
     QVERIFY(machine.counted.knows(2));
     QVERIFY(!machine.counted.knows(4));
     writeTree(machine.dir, netInterface("eth0", 2, ether)); // would be read as no edge
-    machine.counted.watchMoves();
     QVERIFY(!machine.counted.linkChanged(2, "eth0"));
-    QVERIFY(!machine.counted.namesMoved());
     QCOMPARE(machine.select(netDevListing({"eth0", "eth1"})), QStringList({"eth0", "eth1"}));
     QVERIFY(!machine.counted.tookNames());
 
-    QVERIFY(machine.counted.linkChanged(4, "veth0")); // made: a name to read, none moved
-    QVERIFY(!machine.counted.namesMoved());
+    QVERIFY(machine.counted.linkChanged(4, "veth0")); // made
     QVERIFY(machine.counted.linkChanged(3, "eth1", true)); // removed
-    QVERIFY(machine.counted.namesMoved());
-    machine.counted.watchMoves();
     QVERIFY(machine.counted.linkChanged(2, "lan0")); // renamed
+    machine.select(netDevListing({"eth0", "eth1"}));
+    QVERIFY(machine.counted.tookNames());
+
+    // Between the counters and the indexes any notification makes them doubtful: the indexes
+    // it would be compared with are the ones in doubt.
+    machine.counted.watchMoves();
+    machine.counted.linkChanged(2, "eth0");
     QVERIFY(machine.counted.namesMoved());
 }
 
