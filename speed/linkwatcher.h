@@ -22,7 +22,7 @@ public:
     explicit LinkWatcher(QObject *parent = nullptr);
     ~LinkWatcher() override;
 
-    /// Subscribes to the notifications; stop() closes the socket, so that nothing is queued
+    /// Subscribes to the notifications; stop() closes the sockets, so that nothing is queued
     /// for a watcher that is not listening.
     void start();
     void stop();

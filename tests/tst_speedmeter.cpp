@@ -261,6 +261,9 @@ void TestSpeedMeter::pairsByDevice_data()
             << 0ULL;
     QTest::newRow("no index known: by name") << QList<Device> {{"eth0", 0, 100}} << Arrivals {}
                                              << QList<Device> {{"eth0", 0, 400}} << 300ULL;
+    QTest::newRow("doubtful is no device, not even by name")
+            << QList<Device> {{"eth0", -1, 100}} << Arrivals {}
+            << QList<Device> {{"eth0", -1, gb20}} << 0ULL;
     QTest::newRow("an index and none are not the same device")
             << QList<Device> {{"eth0", 2, 100}} << Arrivals {} << QList<Device> {{"eth0", 0, 400}}
             << 0ULL;
