@@ -315,13 +315,20 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         SpeedSampler sampler;
         unsigned long long samples = 0, mostUp = 0, mostDown = 0;
+        double shownDown = 0; // the bytes the rates stand for, over the time between them
+        Clock::time_point sampledAt;
         QObject::connect(&sampler, &SpeedSampler::sampled,
                          [&](unsigned long long upload, unsigned long long download) {
                              ++samples;
                              mostUp = std::max(mostUp, upload);
                              mostDown = std::max(mostDown, download);
+                             const Clock::time_point now = Clock::now();
+                             shownDown += download
+                                     * std::chrono::duration<double>(now - sampledAt).count();
+                             sampledAt = now;
                          });
         sampler.start();
+        sampledAt = Clock::now();
         QTimer beat;
         beat.setTimerType(Qt::PreciseTimer);
         beat.setInterval(1);
@@ -344,7 +351,8 @@ int main(int argc, char **argv)
                     static_cast<long long>(sampler.countedInterfaces().size()));
         std::printf("samples %llu\nlongest_stall_ns %.0f\ncpu_percent %.1f\n", samples,
                     longest - 1e6, 100 * cpu / std::atoi(argv[2]));
-        std::printf("most_upload %llu\nmost_download %llu\n", mostUp, mostDown);
+        std::printf("most_upload %llu\nmost_download %llu\nshown_download_bytes %.0f\n", mostUp,
+                    mostDown, shownDown);
         return 0;
     }
 
