@@ -11,6 +11,9 @@
 //   bench_sampler classify PATH       what choosing the counted interfaces costs when the
 //                                     list changes, when every name is new, when every index
 //                                     is checked again, and after one link notification
+//   bench_sampler stall SECONDS       the sampler of /proc/net/dev running in an event loop for
+//                                     SECONDS, with the loop's longest stall, the CPU time and
+//                                     the largest rates (run it beside a flood of link changes)
 //
 // "ours" is the whole sample as the item takes it: read on the kept descriptor, parse, match
 // the interfaces with the previous sample and sum their growth. "kept" is the lean reader on
@@ -23,8 +26,13 @@
 #include "leanreader.h"
 #include "netdevtext.h"
 #include "speedmeter.h"
+#include "speedsampler.h"
 #include "trafficcounter.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,8 +78,6 @@ struct Ours
     {
         counter.read(sample);
         counted.select(sample);
-        for (const CountedInterfaces::Name &name : counted.moved())
-            meter.forget(name.data());
         const SpeedMeter::Rates rates = meter.update(sample, 1500);
         sink = sink + rates.download + rates.upload;
     }
@@ -159,7 +165,7 @@ int usage()
     std::fprintf(
             stderr,
             "usage: bench_sampler time PATH | loop ours|kept|lean PATH K | parse N | reorder N | "
-            "classify PATH\n");
+            "classify PATH | stall SECONDS\n");
     return 2;
 }
 
@@ -255,7 +261,9 @@ int main(int argc, char **argv)
         TrafficCounter::Sample fewer = all; // the last interface gone
         fewer.interfaces.pop_back();
         TrafficCounter::Sample sample;
+        // As the sampler's are while its watcher listens.
         CountedInterfaces counted(rootsFor(path));
+        counted.setNotified(true);
         bool whole = false;
         // The list changes each time: the last interface leaves or comes back, and is read.
         auto changed = [&] {
@@ -268,6 +276,7 @@ int main(int argc, char **argv)
             sink = sink + fresh.select(sample);
         };
         CountedInterfaces checked(rootsFor(path));
+        checked.setNotified(true);
         sample = all;
         checked.select(sample);
         auto recheck = [&] {
@@ -281,12 +290,69 @@ int main(int argc, char **argv)
             sample = all;
             sink = sink + checked.select(sample);
         };
-        const std::vector<double> ns = medians({changed, firstSight, recheck, notified});
+        // The notification alone, for the last interface listed: its flags changed, or it
+        // was renamed.
+        sample = all;
+        checked.select(sample);
+        const int lastIndex = sample.interfaces.empty() ? 0 : sample.interfaces.back().ifindex;
+        const QByteArray lastName(all.interfaces.back().name);
+        auto flags = [&] { sink = sink + checked.linkChanged(lastIndex, lastName); };
+        auto renamed = [&] { sink = sink + checked.linkChanged(lastIndex, "renamed0"); };
+        const std::vector<double> ns
+                = medians({changed, firstSight, recheck, notified, flags, renamed});
         std::printf("interfaces %zu\n", all.interfaces.size());
         std::printf("list_change_ns %.0f\nfirst_sight_ns %.0f\nrecheck_ns %.0f\n"
-                    "notified_ns %.0f\n",
-                    ns[0], ns[1], ns[2], ns[3]);
+                    "notified_ns %.0f\nnotification_flags_ns %.1f\n"
+                    "notification_rename_ns %.1f\n",
+                    ns[0], ns[1], ns[2], ns[3], ns[4], ns[5]);
         std::printf("list_change_allocations %g\n", allocationsPer(changed));
+        return 0;
+    }
+
+    if (mode == "stall") {
+        // A 1 ms timer in the sampler's loop: the longest it waits past its time is the
+        // longest the loop stood still.
+        QCoreApplication app(argc, argv);
+        SpeedSampler sampler;
+        unsigned long long samples = 0, mostUp = 0, mostDown = 0;
+        double shownDown = 0; // the bytes the rates stand for, over the time between them
+        Clock::time_point sampledAt;
+        QObject::connect(&sampler, &SpeedSampler::sampled,
+                         [&](unsigned long long upload, unsigned long long download) {
+                             ++samples;
+                             mostUp = std::max(mostUp, upload);
+                             mostDown = std::max(mostDown, download);
+                             const Clock::time_point now = Clock::now();
+                             shownDown += download
+                                     * std::chrono::duration<double>(now - sampledAt).count();
+                             sampledAt = now;
+                         });
+        sampler.start();
+        sampledAt = Clock::now();
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(1);
+        Clock::time_point last = Clock::now();
+        double longest = 0;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest,
+                               std::chrono::duration<double, std::nano>(now - last).count());
+            last = now;
+        });
+        beat.start();
+        QTimer::singleShot(std::atoi(argv[2]) * 1000, &app, &QCoreApplication::quit);
+        app.exec();
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        std::printf("interfaces %lld\n",
+                    static_cast<long long>(sampler.countedInterfaces().size()));
+        std::printf("samples %llu\nlongest_stall_ns %.0f\ncpu_percent %.1f\n", samples,
+                    longest - 1e6, 100 * cpu / std::atoi(argv[2]));
+        std::printf("most_upload %llu\nmost_download %llu\nshown_download_bytes %.0f\n", mostUp,
+                    mostDown, shownDown);
         return 0;
     }
 

@@ -13,28 +13,41 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 using Listed = InterfaceClassifier::Listed;
 
-// A small kernel file's text; empty when it cannot be read. Opened, read and closed: these
-// files are read only when the list changes.
+// A kernel file's text, up to `limit` bytes; empty when it cannot be read. Opened, read and
+// closed: these files are read only when the list or a default route changes. A full buffer
+// grows and the read goes on where it was: a route table of 100,000 lines takes the kernel
+// far longer to write out than to read, so it is not written out twice.
 QByteArray readText(const QString &path, std::size_t limit)
 {
     const int fd = KernelFile::open(QFile::encodeName(path).constData());
     if (fd < 0)
         return {};
     QByteArray text(static_cast<int>(std::min<std::size_t>(limit, 4096)), Qt::Uninitialized);
-    long size = KernelFile::readFromStart(fd, text.data(), text.size());
-    // A full buffer: the file may go on, so it is read again, whole, into a larger one.
-    while (size == text.size() && static_cast<std::size_t>(text.size()) < limit) {
-        text.resize(static_cast<int>(std::min<std::size_t>(limit, 2 * text.size())));
-        size = KernelFile::readFromStart(fd, text.data(), text.size());
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got
+                = ::pread(fd, text.data() + size, text.size() - size, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            size = 0;
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+        if (got == 0 || size == limit)
+            break;
+        if (size == static_cast<std::size_t>(text.size()))
+            text.resize(static_cast<int>(std::min<std::size_t>(limit, 2 * size)));
     }
     ::close(fd);
-    text.resize(size < 0 ? 0 : static_cast<int>(size));
+    text.resize(static_cast<int>(size));
     return text;
 }
 
@@ -99,10 +112,18 @@ CountedInterfaces::CountedInterfaces(Roots roots) : roots(std::move(roots)) { }
 
 bool CountedInterfaces::select(TrafficCounter::Sample &sample)
 {
-    movedNames.clear();
+    took = false;
     if (!sample.valid)
         return false;
-    const bool changed = pending || !sameList(sample) ? classify(sample) : false;
+    bool changed = false;
+    if (!sameList(sample)) {
+        took = true;
+        allSuspect |= !notified;
+        changed = classify(sample);
+    } else if (pending) {
+        took = allSuspect || !suspects.isEmpty();
+        changed = classify(sample);
+    }
     if (allCounted) // a computer with physical interfaces only, or none at all
         return changed;
     std::vector<TrafficCounter::Interface> &interfaces = sample.interfaces;
@@ -115,46 +136,54 @@ bool CountedInterfaces::select(TrafficCounter::Sample &sample)
     return changed;
 }
 
-bool CountedInterfaces::sameList(const TrafficCounter::Sample &sample) const
+bool CountedInterfaces::sameList(TrafficCounter::Sample &sample) const
 {
     if (sample.interfaces.size() != entries.size())
         return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (std::memcmp(entries[i].name.data(), sample.interfaces[i].name, sizeof(Name)) != 0)
             return false;
+        sample.interfaces[i].ifindex = entries[i].ifindex;
     }
     return true;
 }
 
-bool CountedInterfaces::classify(const TrafficCounter::Sample &sample)
+InterfaceFacts CountedInterfaces::checked(const QByteArray &name)
+{
+    const auto before = facts.constFind(name);
+    if (before == facts.constEnd())
+        return factsOf(name);
+    if (!allSuspect && !suspects.contains(name))
+        return *before;
+    // A device keeps its type and what it is for life: only another index makes it another.
+    if ((roots.sys.isEmpty() ? 0 : readIndex(roots.sys, name)) == before->ifindex)
+        return *before;
+    const InterfaceFacts now = factsOf(name);
+    qCInfo(lcSelvar, "interface %s is another device now (index %d, was %d)", name.constData(),
+           now.ifindex, before->ifindex);
+    return now;
+}
+
+bool CountedInterfaces::classify(TrafficCounter::Sample &sample)
 {
     pending = false;
     std::vector<Listed> listed;
     listed.reserve(sample.interfaces.size());
     QHash<QByteArray, InterfaceFacts> known;
     known.reserve(static_cast<int>(sample.interfaces.size()));
-    for (const TrafficCounter::Interface &interface : sample.interfaces) {
+    QHash<int, QByteArray> indexes;
+    indexes.reserve(static_cast<int>(sample.interfaces.size()));
+    for (TrafficCounter::Interface &interface : sample.interfaces) {
         const QByteArray name(interface.name);
-        const auto before = facts.constFind(name);
-        InterfaceFacts now;
-        if (before == facts.constEnd()) {
-            now = factsOf(name);
-        } else if (allSuspect || suspects.contains(name)) {
-            now = factsOf(name);
-            if (now.ifindex != before->ifindex) {
-                qCInfo(lcSelvar,
-                       "interface %s is another device now (index %d, was %d): it "
-                       "counts from its next sample",
-                       name.constData(), now.ifindex, before->ifindex);
-                movedNames.push_back(nameOf(name));
-            }
-        } else {
-            now = *before;
-        }
+        const InterfaceFacts now = checked(name);
+        interface.ifindex = now.ifindex;
         known.insert(name, now);
+        if (now.ifindex != 0)
+            indexes.insert(now.ifindex, name);
         listed.push_back({name, now});
     }
     facts.swap(known);
+    byIndex.swap(indexes);
     suspects.clear();
     allSuspect = false;
 
@@ -180,7 +209,7 @@ bool CountedInterfaces::classify(const TrafficCounter::Sample &sample)
     allCounted = std::find(counted.begin(), counted.end(), false) == counted.end();
     QStringList names;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        entries.push_back({nameOf(listed[i].name), counted[i]});
+        entries.push_back({nameOf(listed[i].name), listed[i].facts.ifindex, counted[i]});
         if (counted[i])
             names.append(QString::fromLatin1(listed[i].name));
     }
@@ -205,15 +234,23 @@ InterfaceFacts CountedInterfaces::factsOf(const QByteArray &name) const
     return roots.sys.isEmpty() ? InterfaceFacts() : readFacts(roots.sys, name);
 }
 
+int CountedInterfaces::readIndex(const QString &sysRoot, const QByteArray &name)
+{
+    int ifindex = 0;
+    if (!isInterfaceName(name)
+        || !InterfaceClassifier::parseNumber(
+                readText(interfaceFolder(sysRoot, name) + QStringLiteral("/ifindex"), 64), ifindex))
+        return 0;
+    return ifindex;
+}
+
 InterfaceFacts CountedInterfaces::readFacts(const QString &sysRoot, const QByteArray &name)
 {
     InterfaceFacts facts;
     if (!isInterfaceName(name))
         return facts;
     const QString folder = interfaceFolder(sysRoot, name) + QLatin1Char('/');
-    if (!InterfaceClassifier::parseNumber(readText(folder + QStringLiteral("ifindex"), 64),
-                                          facts.ifindex))
-        facts.ifindex = 0;
+    facts.ifindex = readIndex(sysRoot, name);
     if (!InterfaceClassifier::parseNumber(readText(folder + QStringLiteral("type"), 64),
                                           facts.type))
         facts.type = -1;
@@ -246,21 +283,26 @@ QByteArrayList CountedInterfaces::pppoeCarriers() const
     return carriers;
 }
 
-void CountedInterfaces::linkChanged(int ifindex, const QByteArray &name)
+bool CountedInterfaces::linkChanged(int ifindex, const QByteArray &name, bool removed)
 {
+    // Whatever it says: the indexes just read may be wrong, and so what it is compared with.
+    moved = true;
+    const auto known = byIndex.constFind(ifindex);
+    const bool same = known != byIndex.constEnd() && *known == name;
+    if (same && !removed)
+        return false; // up, down, an address: the name stays the device's
     suspects.insert(name);
-    // The name this index had before a rename.
-    for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
-        if (it->ifindex == ifindex)
-            suspects.insert(it.key());
-    }
+    if (known != byIndex.constEnd() && !same)
+        suspects.insert(*known); // the name it had before a rename
     pending = true;
+    return true;
 }
 
 void CountedInterfaces::linksLost()
 {
     allSuspect = true;
     pending = true;
+    moved = true;
 }
 
 void CountedInterfaces::routesChanged()

@@ -16,9 +16,10 @@
 #include <vector>
 
 /// Keeps, of each sample of /proc/net/dev, the interfaces that InterfaceClassifier's rule
-/// counts. An interface is classified when its name first shows up and again when a link
-/// notification says that the name may belong to another device now; a steady tick only
-/// compares the names with the last list's and allocates nothing.
+/// counts, and gives each the index of its device. An interface is classified when its name
+/// first shows up and again when a link notification says that the name may belong to
+/// another device now; a steady tick only compares the names with the last list's and
+/// allocates nothing.
 class CountedInterfaces
 {
 public:
@@ -37,13 +38,20 @@ public:
 
     explicit CountedInterfaces(Roots roots = Roots::real());
 
-    /// Removes from a valid `sample` the interfaces that are not counted, keeping the order.
-    /// Returns whether the counted set changed.
+    /// Gives each interface of a valid `sample` its ifindex and removes those that are not
+    /// counted, keeping the order. Returns whether the counted set changed.
     bool select(TrafficCounter::Sample &sample);
 
-    /// The counted interfaces that the last select() found to be another device than the
-    /// same name was before (its ifindex changed): their previous counters do not apply.
-    const std::vector<Name> &moved() const { return movedNames; }
+    /// Whether the last select() paired names with devices anew: its list was another than
+    /// the one before, or names were read. The indexes are read after the counters, so a
+    /// notification that moved a name in between (namesMoved()) makes them doubtful.
+    bool tookNames() const { return took; }
+    /// From now on namesMoved() says whether a link notification came (or were lost), which
+    /// may have moved a name between the counters and the indexes read after them.
+    void watchMoves() { moved = false; }
+    bool namesMoved() const { return moved; }
+    /// Whether `ifindex` was listed at the last select().
+    bool knows(int ifindex) const { return byIndex.contains(ifindex); }
 
     /// The interfaces counted, in the list's order.
     QStringList counted() const { return countedNames; }
@@ -51,27 +59,38 @@ public:
     enum class Step { Edges, DefaultRoutes, AllButLo };
     Step step() const { return chosenBy; }
 
-    /// The interface `ifindex`, called `name`, was added, changed, renamed or removed: the
-    /// next select() reads the facts of that name, and of the name the index had, again.
-    void linkChanged(int ifindex, const QByteArray &name);
+    /// The interface `ifindex`, called `name`, was added, changed, renamed or (`removed`)
+    /// removed. Unless it is the same interface under the same name as at the last select()
+    /// (its flags changed, not its name), the next select() reads the facts of that name, and
+    /// of the name the index had, again; returns whether it does. A lookup by index.
+    bool linkChanged(int ifindex, const QByteArray &name, bool removed = false);
     /// Link notifications were lost: the next select() checks every interface's index.
     void linksLost();
+    /// Whether link notifications are listened to; where not, every interface's index is
+    /// checked whenever the list changes, as a rename changes it.
+    void setNotified(bool notified) { this->notified = notified; }
     /// A route changed: where the default routes chose the set, the next select() chooses
     /// it again.
     void routesChanged();
 
     /// The facts of `name` under the sysfs root.
     static InterfaceFacts readFacts(const QString &sysRoot, const QByteArray &name);
+    /// The ifindex of `name` under the sysfs root; 0 where there is none.
+    static int readIndex(const QString &sysRoot, const QByteArray &name);
 
 private:
     struct Entry
     {
         Name name;
+        int ifindex;
         bool counted;
     };
 
-    bool sameList(const TrafficCounter::Sample &sample) const;
-    bool classify(const TrafficCounter::Sample &sample);
+    // Whether `sample` lists the last list's names; gives its interfaces their indexes.
+    bool sameList(TrafficCounter::Sample &sample) const;
+    bool classify(TrafficCounter::Sample &sample);
+    // The facts of a listed name, read only where it may be another device now.
+    InterfaceFacts checked(const QByteArray &name);
     InterfaceFacts factsOf(const QByteArray &name) const;
     QByteArray procFile(const char *path) const;
     // The PPPoE sessions' interfaces, each with the interfaces beneath it.
@@ -79,12 +98,15 @@ private:
 
     const Roots roots;
     std::vector<Entry> entries; // the last list, in its order
-    QHash<QByteArray, InterfaceFacts> facts;
+    QHash<QByteArray, InterfaceFacts> facts; // of the last list, by name
+    QHash<int, QByteArray> byIndex; // the last list's names by ifindex
     QSet<QByteArray> suspects; // names whose device may have changed
     bool allSuspect = false;
     bool pending = false; // the next select() classifies whatever the list
     bool allCounted = true; // so that select() leaves the sample as it is
+    bool took = false;
+    bool moved = false;
+    bool notified = false;
     Step chosenBy = Step::AllButLo;
     QStringList countedNames;
-    std::vector<Name> movedNames;
 };

@@ -3,52 +3,113 @@
 
 #include "interfaceclassifier.h"
 
-#include <QList>
+#include "kernelfile.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr unsigned routeUp = 0x1; // RTF_UP
 constexpr unsigned routeReject = 0x200; // RTF_REJECT: unreachable, prohibit, blackhole
 
-// The blank-separated fields of each line of `text` after `skipLines` headings.
-QList<QByteArrayList> fieldsOf(const QByteArray &text, int skipLines)
+// A field of a line, within the text.
+struct Field
 {
-    QList<QByteArrayList> lines;
-    const QByteArrayList all = text.split('\n');
-    for (int i = skipLines; i < all.size(); ++i) {
-        QByteArrayList fields;
-        for (const QByteArray &field : all[i].simplified().split(' ')) {
-            if (!field.isEmpty())
-                fields.append(field);
-        }
-        if (!fields.isEmpty())
-            lines.append(fields);
+    const char *data = nullptr;
+    int size = 0;
+
+    QByteArray bytes() const { return QByteArray(data, size); }
+    bool operator==(const char *text) const
+    {
+        return static_cast<int>(std::strlen(text)) == size && std::memcmp(data, text, size) == 0;
     }
-    return lines;
-}
+};
 
-bool isHex(const QByteArray &field, unsigned &value)
+// A blank of the files' text within a line (the C locale's isspace() but the newline).
+bool isBlank(char c)
 {
-    bool ok = false;
-    value = field.toUInt(&ok, 16);
-    return ok;
+    return c != '\n' && KernelFile::isBlank(c);
 }
 
-bool isZeroHex(const QByteArray &field)
+// Calls `each` with the blank-separated fields of every line of `text` after `skipLines`
+// headings, at most `Max` of them and their count (Max + 1 where there are more). Route
+// tables run to hundreds of thousands of lines: nothing is copied.
+template<int Max, typename Each> void forEachLine(const QByteArray &text, int skipLines, Each each)
 {
-    unsigned value = 0;
-    return !field.isEmpty() && field.count('0') == field.size() && isHex(field, value);
+    const char *pos = text.constData();
+    const char *const end = pos + text.size();
+    for (int line = 0; pos < end; ++line) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(pos, '\n', end - pos));
+        if (!lineEnd)
+            lineEnd = end;
+        std::array<Field, Max> fields;
+        int count = 0;
+        for (const char *at = pos; line >= skipLines && count <= Max;) {
+            while (at < lineEnd && isBlank(*at))
+                ++at;
+            if (at == lineEnd)
+                break;
+            const char *const start = at;
+            while (at < lineEnd && !isBlank(*at))
+                ++at;
+            if (count < Max)
+                fields[count] = {start, static_cast<int>(at - start)};
+            ++count;
+        }
+        if (count > 0)
+            each(fields, count);
+        pos = lineEnd + 1;
+    }
 }
 
-bool usable(const QByteArray &flags)
+// A field of hexadecimal digits only, as the kernel writes them: no sign, no "0x".
+bool isHex(const Field &field, unsigned &value)
+{
+    if (field.size < 1 || field.size > 8)
+        return false;
+    value = 0;
+    for (int i = 0; i < field.size; ++i) {
+        const char c = field.data[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'         ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'         ? c - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return false;
+        value = value << 4 | static_cast<unsigned>(digit);
+    }
+    return true;
+}
+
+bool isZeroHex(const Field &field)
+{
+    if (field.size < 1)
+        return false;
+    for (int i = 0; i < field.size; ++i) {
+        if (field.data[i] != '0')
+            return false;
+    }
+    return true;
+}
+
+bool usable(const Field &flags)
 {
     unsigned value = 0;
     return isHex(flags, value) && (value & routeUp) && !(value & routeReject);
 }
 
-bool isName(const QByteArray &name)
+bool isName(const Field &name)
 {
-    return !name.isEmpty() && name.size() <= 15 && name != "lo";
+    return name.size > 0 && name.size <= 15 && !(name == "lo");
+}
+
+void add(QByteArrayList &names, const Field &name)
+{
+    const QByteArray bytes = name.bytes();
+    if (!names.contains(bytes))
+        names.append(bytes);
 }
 
 } // namespace
@@ -102,12 +163,24 @@ std::vector<bool> InterfaceClassifier::routed(const std::vector<Listed> &listed,
 
 bool InterfaceClassifier::parseNumber(const QByteArray &text, int &number)
 {
-    bool ok = false;
-    const QByteArray trimmed = text.trimmed();
-    const int value = trimmed.toInt(&ok, 10);
-    if (!ok || trimmed.isEmpty() || trimmed.startsWith('+'))
+    // Decimal digits, blanks around them (sysfs ends the line): nothing else, not even a NUL.
+    const char *pos = text.constData();
+    const char *end = pos + text.size();
+    while (pos < end && KernelFile::isBlank(*pos))
+        ++pos;
+    while (end > pos && KernelFile::isBlank(end[-1]))
+        --end;
+    if (pos == end)
         return false;
-    number = value;
+    long long value = 0;
+    for (; pos < end; ++pos) {
+        if (*pos < '0' || *pos > '9')
+            return false;
+        value = value * 10 + (*pos - '0');
+        if (value > std::numeric_limits<int>::max())
+            return false;
+    }
+    number = static_cast<int>(value);
     return true;
 }
 
@@ -115,10 +188,10 @@ QByteArrayList InterfaceClassifier::parsePppoe(const QByteArray &text)
 {
     // "Id       Address              Device", then "%08X %pM %8s" per session.
     QByteArrayList carriers;
-    for (const QByteArrayList &fields : fieldsOf(text, 1)) {
-        if (fields.size() == 3 && isName(fields[2]) && !carriers.contains(fields[2]))
-            carriers.append(fields[2]);
-    }
+    forEachLine<3>(text, 1, [&](const std::array<Field, 3> &fields, int count) {
+        if (count == 3 && isName(fields[2]))
+            add(carriers, fields[2]);
+    });
     return carriers;
 }
 
@@ -126,11 +199,11 @@ QByteArrayList InterfaceClassifier::parseRoutes(const QByteArray &text)
 {
     // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
     QByteArrayList names;
-    for (const QByteArrayList &fields : fieldsOf(text, 1)) {
-        if (fields.size() >= 8 && isName(fields[0]) && isZeroHex(fields[1]) && isZeroHex(fields[7])
-            && usable(fields[3]) && !names.contains(fields[0]))
-            names.append(fields[0]);
-    }
+    forEachLine<8>(text, 1, [&](const std::array<Field, 8> &fields, int count) {
+        if (count >= 8 && isZeroHex(fields[1]) && isZeroHex(fields[7]) && isName(fields[0])
+            && usable(fields[3]))
+            add(names, fields[0]);
+    });
     return names;
 }
 
@@ -139,11 +212,10 @@ QByteArrayList InterfaceClassifier::parseIpv6Routes(const QByteArray &text)
     // Destination, prefix length, source, its length, next hop, metric, references, use,
     // flags, interface; no headings.
     QByteArrayList names;
-    for (const QByteArrayList &fields : fieldsOf(text, 0)) {
-        if (fields.size() == 10 && fields[0].size() == 32 && isZeroHex(fields[0])
-            && isZeroHex(fields[1]) && usable(fields[8]) && isName(fields[9])
-            && !names.contains(fields[9]))
-            names.append(fields[9]);
-    }
+    forEachLine<10>(text, 0, [&](const std::array<Field, 10> &fields, int count) {
+        if (count == 10 && fields[0].size == 32 && isZeroHex(fields[0]) && isZeroHex(fields[1])
+            && usable(fields[8]) && isName(fields[9]))
+            add(names, fields[9]);
+    });
     return names;
 }

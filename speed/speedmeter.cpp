@@ -19,13 +19,26 @@ inline bool sameName(const Interface &a, const Interface &b)
     return std::memcmp(a.name, b.name, sizeof a.name) == 0;
 }
 
-// The name's slot in a table of 2^bits: a multiplicative hash of its zero-padded 16 bytes,
-// whose top bits depend on every byte (names like veth1234 differ in their last ones).
+// The same device: the same index, or the same name where neither has an index. A doubtful
+// one (a negative index) is no device of another sample.
+inline bool sameDevice(const Interface &a, const Interface &b)
+{
+    return a.ifindex == b.ifindex && a.ifindex >= 0 && (a.ifindex != 0 || sameName(a, b));
+}
+
+// The interface's slot in a table of 2^bits: a multiplicative hash of its index, or of its
+// zero-padded 16-byte name without one, whose top bits depend on every byte (names like
+// veth1234 differ in their last ones).
 inline std::size_t slotOf(const Interface &interface, int bits)
 {
     std::uint64_t low, high;
-    std::memcpy(&low, interface.name, 8);
-    std::memcpy(&high, interface.name + 8, 8);
+    if (interface.ifindex != 0) {
+        low = static_cast<std::uint64_t>(static_cast<unsigned>(interface.ifindex));
+        high = 0x100000000ULL; // no name's bytes
+    } else {
+        std::memcpy(&low, interface.name, 8);
+        std::memcpy(&high, interface.name + 8, 8);
+    }
     const std::uint64_t hash = (low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
     return static_cast<std::size_t>(hash >> (64 - bits));
 }
@@ -49,6 +62,18 @@ void SpeedMeter::reset(TrafficCounter::Sample &sample)
     keep(sample);
 }
 
+void SpeedMeter::arrived(int ifindex, unsigned long long download, unsigned long long upload)
+{
+    // The first notification tells when it came; later ones only that it changed since.
+    if (ifindex != 0 && !arrivals.contains(ifindex))
+        arrivals.insert(ifindex, {download, upload});
+}
+
+void SpeedMeter::departed(int ifindex)
+{
+    arrivals.remove(ifindex);
+}
+
 SpeedMeter::Rates SpeedMeter::update(TrafficCounter::Sample &sample, qint64 elapsedMs)
 {
     Rates rates = growth(sample);
@@ -62,6 +87,8 @@ void SpeedMeter::keep(TrafficCounter::Sample &sample)
 {
     std::swap(previous.interfaces, sample.interfaces);
     previous.valid = sample.valid;
+    if (!arrivals.isEmpty())
+        arrivals.clear();
 }
 
 SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
@@ -74,9 +101,9 @@ SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
     std::size_t next = 0;
     for (const Interface &now : current.interfaces) {
         // The kernel lists interfaces in a stable order, so the match is almost always the
-        // one after the last match; only a change of the list looks it up by name.
+        // one after the last match; only a change of the list looks it up.
         const Interface *match = nullptr;
-        if (next < before.size() && sameName(before[next], now)) {
+        if (next < before.size() && sameDevice(before[next], now)) {
             match = &before[next];
         } else {
             if (!indexed) {
@@ -85,8 +112,14 @@ SpeedMeter::Rates SpeedMeter::growth(const TrafficCounter::Sample &current)
             }
             match = find(now);
         }
-        if (!match)
-            continue; // new: counts from its next sample
+        if (!match) {
+            if (!arrivals.isEmpty()) {
+                const Rates gained = arrivedGrowth(now);
+                sum.download = saturatingAdd(sum.download, gained.download);
+                sum.upload = saturatingAdd(sum.upload, gained.upload);
+            }
+            continue; // otherwise new: counts from its next sample
+        }
         sum.download = saturatingAdd(sum.download, grown(now.download, match->download));
         sum.upload = saturatingAdd(sum.upload, grown(now.upload, match->upload));
         next = static_cast<std::size_t>(match - before.data()) + 1;
@@ -119,21 +152,18 @@ const Interface *SpeedMeter::find(const Interface &interface) const
     for (std::size_t slot = slotOf(interface, tableBits); byName[slot] != 0;
          slot = (slot + 1) & mask) {
         const Interface &candidate = previous.interfaces[byName[slot] - 1];
-        if (sameName(candidate, interface))
+        if (sameDevice(candidate, interface))
             return &candidate;
     }
     return nullptr;
 }
 
-void SpeedMeter::forget(const char *name)
+SpeedMeter::Rates SpeedMeter::arrivedGrowth(const Interface &interface) const
 {
-    for (Interface &interface : previous.interfaces) {
-        if (std::strncmp(interface.name, name, sizeof interface.name) == 0) {
-            // No listed name is empty, so this one matches none from now on.
-            std::memset(interface.name, 0, sizeof interface.name);
-            return;
-        }
-    }
+    const auto arrival = arrivals.constFind(interface.ifindex);
+    if (interface.ifindex == 0 || arrival == arrivals.constEnd())
+        return {};
+    return {grown(interface.download, arrival->download), grown(interface.upload, arrival->upload)};
 }
 
 unsigned long long SpeedMeter::perSecond(unsigned long long bytes, qint64 elapsedMs)

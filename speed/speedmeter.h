@@ -5,6 +5,7 @@
 
 #include "trafficcounter.h"
 
+#include <QHash>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -12,10 +13,13 @@
 
 /// Turns successive samples of the interface counters into per-second rates.
 ///
-/// A rate is the sum, over the interfaces present in both samples, of each one's growth: an
-/// interface that appears counts from its next sample, one that leaves counts nothing, and
-/// one whose counter fell (a reset) counts 0 in that direction for that tick. The first
-/// valid sample, and the first after a failed read, only sets the baseline. Sums saturate.
+/// A rate is the sum, over the interfaces present in both samples, of each one's growth. An
+/// interface is the same device in both when its ifindex is (a renamed one keeps its
+/// counters under its new name), or, where no index is known, its name. One that appears
+/// counts the growth since it arrived where arrived() said with which counters, and from its
+/// next sample otherwise; one that leaves counts nothing, and one whose counter fell (a reset)
+/// counts 0 in that direction for that tick. The first valid sample, and the first after a
+/// failed read, only sets the baseline. Sums saturate.
 class SpeedMeter
 {
 public:
@@ -32,9 +36,12 @@ public:
     /// Takes the next sample, `elapsedMs` after the previous one; trades storage as reset().
     Rates update(TrafficCounter::Sample &sample, qint64 elapsedMs);
 
-    /// Makes the interface called `name` count from the next sample, as a new one does: the
-    /// name belongs to another device now, whose counters the previous sample does not hold.
-    void forget(const char *name);
+    /// The interface `ifindex` came into the counters' namespace (made, or moved in) with
+    /// these counters, as its first link notification there says. If the next sample is the
+    /// first to list it, what it gained since counts. Kept until the next sample.
+    void arrived(int ifindex, unsigned long long download, unsigned long long upload);
+    /// The interface `ifindex` left: what arrived() kept of it is of no device now.
+    void departed(int ifindex);
 
     /// `bytes` over `elapsedMs` scaled to one second, saturating at the largest value.
     static unsigned long long perSecond(unsigned long long bytes, qint64 elapsedMs);
@@ -44,13 +51,17 @@ private:
     // both; linear in the number of interfaces, whatever their order.
     Rates growth(const TrafficCounter::Sample &current);
     void keep(TrafficCounter::Sample &sample);
-    // Indexes the previous sample's interfaces by name; find() looks one up there.
+    // Indexes the previous sample's interfaces by ifindex, or name where none is known;
+    // find() looks one up there.
     void index();
     const TrafficCounter::Interface *find(const TrafficCounter::Interface &interface) const;
+    // What an interface that the previous sample did not list gained since it arrived.
+    Rates arrivedGrowth(const TrafficCounter::Interface &interface) const;
 
     TrafficCounter::Sample previous;
-    // The previous sample's interfaces by name: a hash table of index + 1, 0 for a free slot,
-    // kept from sample to sample to spare allocations.
+    // The previous sample's interfaces by ifindex or name: a hash table of index + 1, 0 for a free
+    // slot, kept from sample to sample to spare allocations.
     std::vector<std::uint32_t> byName;
     int tableBits = 0; // byName holds 2^tableBits slots
+    QHash<int, Rates> arrivals; // the counters each interface arrived with, by ifindex
 };

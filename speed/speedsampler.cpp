@@ -4,6 +4,7 @@
 #include "speedsampler.h"
 
 #include "linkwatcher.h"
+#include "selvarlog.h"
 
 #include <QFile>
 #include <QTimer>
@@ -30,9 +31,17 @@ SpeedSampler::SpeedSampler(const QString &netDevPath, const CountedInterfaces::R
     connect(timer, &QTimer::timeout, this, &SpeedSampler::tick);
     if (!roots.isNone()) {
         watcher = new LinkWatcher(this);
+        connect(watcher, &LinkWatcher::linkCounted, this,
+                [this](int ifindex, unsigned long long download, unsigned long long upload) {
+                    // New to the list: it was made, or moved in, with these counters.
+                    if (!counted.knows(ifindex))
+                        meter.arrived(ifindex, download, upload);
+                });
         connect(watcher, &LinkWatcher::linkChanged, this,
-                [this](int ifindex, const QByteArray &name) {
-                    counted.linkChanged(ifindex, name);
+                [this](int ifindex, const QByteArray &name, bool removed) {
+                    if (removed)
+                        meter.departed(ifindex);
+                    counted.linkChanged(ifindex, name, removed);
                 });
         connect(watcher, &LinkWatcher::linksLost, this, [this] { counted.linksLost(); });
         connect(watcher, &LinkWatcher::routesChanged, this, [this] { counted.routesChanged(); });
@@ -47,7 +56,14 @@ qint64 SpeedSampler::monotonicMs()
 
 void SpeedSampler::start()
 {
-    read();
+    if (watcher && !watcher->isWatching()) {
+        watcher->start();
+        counted.setNotified(watcher->isWatching());
+        counted.linksLost(); // what changed while nobody listened
+    }
+    passedOver = 0;
+    if (!read())
+        forgetIndexes();
     meter.reset(next);
     sampledAt = clock();
     timer->start();
@@ -56,6 +72,10 @@ void SpeedSampler::start()
 void SpeedSampler::stop()
 {
     timer->stop();
+    if (watcher) {
+        watcher->stop();
+        counted.setNotified(false);
+    }
 }
 
 bool SpeedSampler::isActive() const
@@ -77,17 +97,57 @@ void SpeedSampler::tick()
 
 void SpeedSampler::take(qint64 now, qint64 elapsedMs)
 {
+    if (!read()) {
+        // Passed over: the next sample's rates are of the time since the last one taken, so
+        // no byte is lost. The third in a row is taken, each interface in it as a new one.
+        if (++passedOver < settleTries)
+            return;
+        forgetIndexes();
+    }
+    passedOver = 0;
     sampledAt = now;
-    read();
-    for (const CountedInterfaces::Name &name : counted.moved())
-        meter.forget(name.data());
     const SpeedMeter::Rates rates = meter.update(next, elapsedMs);
     emit sampled(rates.upload, rates.download);
 }
 
-void SpeedSampler::read()
+bool SpeedSampler::read()
 {
     counter.read(next);
-    if (counted.select(next))
+    bool changed = counted.select(next);
+    const bool settled
+            = !watcher || !watcher->isWatching() || !counted.tookNames() || settle(changed);
+    if (changed)
         emit countedInterfacesChanged(counted.counted());
+    return settled;
+}
+
+bool SpeedSampler::settle(bool &changed)
+{
+    // The names were paired with indexes read after the counters: a rename in between would
+    // give one device's counters to another. The kernel commits renames one at a time and
+    // sends each one's notification before the next can begin, so at most one can be
+    // committed and not yet told. Hence: what was told so far, the counters, the indexes,
+    // and what was told meanwhile. When nothing moved a name meanwhile, no name changed
+    // hands between the counters and the indexes.
+    constexpr int drainLimit = 4096;
+    for (int attempt = 1; attempt <= settleTries; ++attempt) {
+        watcher->receive(drainLimit);
+        counter.read(next);
+        counted.watchMoves();
+        changed |= counted.select(next);
+        if (watcher->receive(drainLimit) && !counted.namesMoved())
+            return true;
+    }
+    qCDebug(lcSelvar,
+            "names moved while the interfaces' indexes were read, %d times: the "
+            "sample is doubtful",
+            settleTries);
+    counted.linksLost(); // the indexes it kept may be wrong: the next sample reads them all
+    return false;
+}
+
+void SpeedSampler::forgetIndexes()
+{
+    for (TrafficCounter::Interface &interface : next.interfaces)
+        interface.ifindex = -1; // pairs with no device of another sample
 }

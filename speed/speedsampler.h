@@ -22,6 +22,9 @@ class SpeedSampler : public QObject
 
 public:
     static constexpr int intervalMs = 1500;
+    /// How often a sample whose names moved while their indexes were read is taken again,
+    /// and how many samples in a row are passed over for it.
+    static constexpr int settleTries = 3;
 
     /// Milliseconds of a clock that never runs backwards, from any origin.
     using Clock = std::function<qint64()>;
@@ -38,7 +41,8 @@ public:
 
     /// Takes a fresh baseline and samples every intervalMs from now on.
     void start();
-    /// Stops sampling: no timer runs and the file is not read until start().
+    /// Stops sampling: no timer runs, no notification is listened to and the file is not
+    /// read until start().
     void stop();
     bool isActive() const;
 
@@ -57,8 +61,11 @@ signals:
 private:
     void tick();
     void take(qint64 now, qint64 elapsedMs);
-    // Reads the counters into `next`, keeping the counted interfaces only.
-    void read();
+    // Reads the counters into `next`, keeping the counted interfaces only, each with the
+    // index of its device. Returns false for a sample whose indexes stayed doubtful.
+    bool read();
+    bool settle(bool &changed);
+    void forgetIndexes();
 
     QTimer *timer;
     const Clock clock;
@@ -68,4 +75,5 @@ private:
     LinkWatcher *watcher = nullptr;
     SpeedMeter meter;
     TrafficCounter::Sample next; // storage the next reading reuses
+    int passedOver = 0; // doubtful samples in a row, not taken
 };

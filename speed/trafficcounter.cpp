@@ -118,6 +118,7 @@ inline const char *parseLine(const char *pos, const char *end, TrafficCounter::S
             if (!(nameSize == 2 && name[0] == 'l' && name[1] == 'o')) {
                 std::memset(interface.name, 0, sizeof interface.name);
                 std::memcpy(interface.name, name, nameSize);
+                interface.ifindex = 0;
                 sample.interfaces.push_back(interface);
             }
         }

@@ -24,6 +24,10 @@ public:
         char name[maxNameSize + 1]; ///< zero-padded, so that names compare as 16 bytes
         unsigned long long download; ///< bytes received
         unsigned long long upload; ///< bytes transmitted
+        /// The kernel's index of the device the counters are of; 0 where it is not known,
+        /// as the file itself does not say (CountedInterfaces fills it in); negative where
+        /// it may be any device, which SpeedMeter pairs with none.
+        int ifindex;
 
         QLatin1String nameText() const { return QLatin1String(name); }
     };

@@ -50,6 +50,7 @@ struct Machine
         : counted({dir.path(), dir.filePath(QStringLiteral("proc"))})
     {
         writeTree(dir, files);
+        counted.setNotified(true); // as the sampler's watcher listens
     }
     QStringList select(const QByteArray &text)
     {
@@ -78,6 +79,9 @@ private slots:
     void movedName();
     void lostNotificationsCheckEveryIndex();
     void routesChangeTheFallback();
+    void defaultRouteAfterStart();
+    void flagsChangeReadNothing();
+    void renameBetweenCountersAndIndexes();
 };
 
 void TestCountedInterfaces::rule_data()
@@ -174,6 +178,11 @@ void TestCountedInterfaces::rule_data()
                                    "00000000000000000000000000000000 00000400 00000002 "
                                    "00000000 00000001     tun0\n"}}
             << QByteArrayList {"eth0", "tun0"} << QStringList {"tun0"} << routed;
+    QTest::newRow("a USB NIC's 15-byte name, without a device, by its default route")
+            << netInterface("enx0a1b2c3d4e5f", 29, ether) + netInterface("ppp1", 30, rawIp)
+                    + routes({"enx0a1b2c3d4e5f"})
+            << QByteArrayList {"enx0a1b2c3d4e5f", "ppp1"} << QStringList {"enx0a1b2c3d4e5f"}
+            << routed;
     QTest::newRow("veths without a route: every one but lo")
             << netInterface("veth0", 27, ether) + netInterface("veth1", 28, ether) + routes({})
             << QByteArrayList {"veth0", "veth1"} << QStringList {"veth0", "veth1"} << all;
@@ -217,7 +226,8 @@ void TestCountedInterfaces::steadyListKeepsTheChoice()
         QVERIFY(!machine.counted.select(sample));
         QCOMPARE(sample.interfaces.size(), std::size_t(1));
         QCOMPARE(sample.interfaces[0].nameText(), QLatin1String("enp3s0"));
-        QVERIFY(machine.counted.moved().empty());
+        QCOMPARE(sample.interfaces[0].ifindex, 2);
+        QVERIFY(!machine.counted.tookNames());
     }
 }
 
@@ -237,54 +247,50 @@ void TestCountedInterfaces::newInterfaceIsClassified()
 
 void TestCountedInterfaces::movedName_data()
 {
-    QTest::addColumn<bool>("notified");
-    QTest::newRow("link notifications") << true;
-    QTest::newRow("notifications lost") << false;
+    QTest::addColumn<int>("told"); // 0 nothing (not listening), 1 notified, 2 lost
+    QTest::newRow("link notifications") << 1;
+    QTest::newRow("notifications lost") << 2;
+    QTest::newRow("not listening") << 0;
 }
 
 void TestCountedInterfaces::movedName()
 {
     // Two NICs trade names between two ticks; each name now has the other's counters.
-    QFETCH(bool, notified);
+    QFETCH(int, told);
     Machine machine(netInterface("eth0", 2, ether, {"device"})
                     + netInterface("eth1", 3, ether, {"device"}));
+    machine.counted.setNotified(told != 0);
     SpeedMeter meter;
-    const auto sampleOf = [&](unsigned long long eth0, unsigned long long eth1) {
-        TrafficCounter::Sample sample = parsedNetDev(
-                netDevText({{"lo", 5, 5}, {"eth0", eth0, eth0}, {"eth1", eth1, eth1}}));
+    const auto sampleOf = [&](const QList<NetDevInterface> &interfaces) {
+        TrafficCounter::Sample sample = parsedNetDev(netDevText(interfaces));
         machine.counted.select(sample);
-        for (const CountedInterfaces::Name &name : machine.counted.moved())
-            meter.forget(name.data());
         return sample;
     };
-    TrafficCounter::Sample sample = sampleOf(1000, 900000000);
+    TrafficCounter::Sample sample
+            = sampleOf({{"lo", 5, 5}, {"eth0", 1000, 1000}, {"eth1", 900000000, 900000000}});
     meter.reset(sample);
-    sample = sampleOf(1300, 900000600);
+    sample = sampleOf({{"lo", 5, 5}, {"eth0", 1300, 1300}, {"eth1", 900000600, 900000600}});
     QCOMPARE(meter.update(sample, 1000).download, 900ULL);
-    QVERIFY(machine.counted.moved().empty());
 
     writeTree(machine.dir,
               netInterface("eth0", 3, ether, {"device"})
                       + netInterface("eth1", 2, ether, {"device"}));
-    if (notified) {
-        machine.counted.linkChanged(2, "eth1");
-        machine.counted.linkChanged(3, "eth0");
-    } else {
+    if (told == 1) {
+        QVERIFY(machine.counted.linkChanged(2, "eth1"));
+        QVERIFY(machine.counted.linkChanged(3, "eth0"));
+    } else if (told == 2) {
         machine.counted.linksLost();
     }
-    // The kernel lists the devices in their order: the names swap places.
-    sample = parsedNetDev(
-            netDevText({{"lo", 5, 5}, {"eth1", 1500, 1500}, {"eth0", 900000700, 900000700}}));
-    machine.counted.select(sample);
-    QCOMPARE(machine.counted.moved().size(), std::size_t(2));
-    for (const CountedInterfaces::Name &name : machine.counted.moved())
-        meter.forget(name.data());
-    QCOMPARE(meter.update(sample, 1000).download, 0ULL); // not 900 MB
-    sample = parsedNetDev(
-            netDevText({{"lo", 5, 5}, {"eth1", 1600, 1600}, {"eth0", 900000800, 900000800}}));
-    machine.counted.select(sample);
-    QVERIFY(machine.counted.moved().empty());
-    QCOMPARE(meter.update(sample, 1000).download, 200ULL); // both count again
+    // The kernel lists the devices in their order: the names swap places, and each device
+    // keeps its counters under its new name.
+    sample = sampleOf({{"lo", 5, 5}, {"eth1", 1500, 1500}, {"eth0", 900000700, 900000700}});
+    QVERIFY(machine.counted.tookNames());
+    QCOMPARE(sample.interfaces[0].ifindex, 2);
+    QCOMPARE(sample.interfaces[1].ifindex, 3);
+    QCOMPARE(meter.update(sample, 1000).download, 300ULL); // not 900 MB, and not 0
+    sample = sampleOf({{"lo", 5, 5}, {"eth1", 1600, 1600}, {"eth0", 900000800, 900000800}});
+    QVERIFY(!machine.counted.tookNames());
+    QCOMPARE(meter.update(sample, 1000).download, 200ULL);
 }
 
 void TestCountedInterfaces::lostNotificationsCheckEveryIndex()
@@ -292,14 +298,21 @@ void TestCountedInterfaces::lostNotificationsCheckEveryIndex()
     Machine machine(netInterface("eth0", 2, ether, {"device"}));
     machine.select(netDevListing({"eth0"}));
     machine.counted.linksLost();
-    machine.select(netDevListing({"eth0"})); // the same device
-    QVERIFY(machine.counted.moved().empty());
+    TrafficCounter::Sample sample = parsedNetDev(netDevListing({"eth0"}));
+    machine.counted.select(sample); // the same device
+    QCOMPARE(sample.interfaces[0].ifindex, 2);
     // Recreated under the same name, a notification for it.
     writeTree(machine.dir, netInterface("eth0", 9, ether, {"device"}));
-    machine.counted.linkChanged(9, "eth0");
-    machine.select(netDevListing({"eth0"}));
-    QCOMPARE(machine.counted.moved().size(), std::size_t(1));
-    QCOMPARE(QLatin1String(machine.counted.moved()[0].data()), QLatin1String("eth0"));
+    QVERIFY(machine.counted.linkChanged(9, "eth0"));
+    sample = parsedNetDev(netDevListing({"eth0"}));
+    machine.counted.select(sample);
+    QCOMPARE(sample.interfaces[0].ifindex, 9);
+    // Only another index makes another device: the sysfs tree changes, but no index does.
+    writeTree(machine.dir, netInterface("eth0", 9, ether));
+    machine.counted.linksLost();
+    sample = parsedNetDev(netDevListing({"eth0"}));
+    machine.counted.select(sample);
+    QCOMPARE(machine.counted.counted(), QStringList {"eth0"});
 }
 
 void TestCountedInterfaces::routesChangeTheFallback()
@@ -311,6 +324,88 @@ void TestCountedInterfaces::routesChangeTheFallback()
     QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"eth0"}); // not told yet
     machine.counted.routesChanged();
     QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"tun0"});
+}
+
+// A guest whose network comes up after the dock started: no route at first, so every
+// interface but lo counts; its default route, when it comes, chooses.
+void TestCountedInterfaces::defaultRouteAfterStart()
+{
+    Machine machine(netInterface("eth0", 2, ether) + netInterface("tun0", 3, rawIp) + routes({}));
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList({"eth0", "tun0"}));
+    QCOMPARE(machine.counted.step(), CountedInterfaces::Step::AllButLo);
+    writeTree(machine.dir, routes({"eth0"}));
+    machine.counted.routesChanged();
+    QCOMPARE(machine.select(netDevListing({"eth0", "tun0"})), QStringList {"eth0"});
+    QCOMPARE(machine.counted.step(), CountedInterfaces::Step::DefaultRoutes);
+}
+
+// Up, down, an address: a notification for a listed device under its listed name reads
+// nothing again; a rename, a removal or a new device does.
+void TestCountedInterfaces::flagsChangeReadNothing()
+{
+    Machine machine(netInterface("eth0", 2, ether, {"device"})
+                    + netInterface("eth1", 3, ether, {"device"}));
+    machine.select(netDevListing({"eth0", "eth1"}));
+    QVERIFY(machine.counted.knows(2));
+    QVERIFY(!machine.counted.knows(4));
+    writeTree(machine.dir, netInterface("eth0", 2, ether)); // would be read as no edge
+    QVERIFY(!machine.counted.linkChanged(2, "eth0"));
+    QCOMPARE(machine.select(netDevListing({"eth0", "eth1"})), QStringList({"eth0", "eth1"}));
+    QVERIFY(!machine.counted.tookNames());
+
+    QVERIFY(machine.counted.linkChanged(4, "veth0")); // made
+    QVERIFY(machine.counted.linkChanged(3, "eth1", true)); // removed
+    QVERIFY(machine.counted.linkChanged(2, "lan0")); // renamed
+    machine.select(netDevListing({"eth0", "eth1"}));
+    QVERIFY(machine.counted.tookNames());
+
+    // Between the counters and the indexes any notification makes them doubtful: the indexes
+    // it would be compared with are the ones in doubt.
+    machine.counted.watchMoves();
+    machine.counted.linkChanged(2, "eth0");
+    QVERIFY(machine.counted.namesMoved());
+}
+
+// The race made step by step: the counters are read, two names trade devices, the indexes
+// are read. The notifications that come after say that the pairs are doubtful; taken again,
+// counters and indexes agree, and no byte moves from one device to the other.
+void TestCountedInterfaces::renameBetweenCountersAndIndexes()
+{
+    const unsigned long long gb20 = 20000000000ULL;
+    Machine machine(netInterface("big0", 2, ether, {"device"})
+                    + netInterface("idle0", 3, ether, {"device"}));
+    SpeedMeter meter;
+    TrafficCounter::Sample sample
+            = parsedNetDev(netDevText({{"lo", 5, 5}, {"big0", gb20, gb20}, {"idle0", 0, 0}}));
+    machine.counted.select(sample);
+    meter.reset(sample);
+
+    // Every index to be read again, then the counters, then the trade, then the indexes.
+    machine.counted.linksLost();
+    sample = parsedNetDev(netDevText({{"lo", 5, 5}, {"big0", gb20, gb20}, {"idle0", 0, 0}}));
+    writeTree(machine.dir,
+              netInterface("big0", 3, ether, {"device"})
+                      + netInterface("idle0", 2, ether, {"device"}));
+    machine.counted.watchMoves();
+    machine.counted.select(sample);
+    QVERIFY(machine.counted.tookNames());
+    QCOMPARE(sample.interfaces[0].ifindex, 3); // big0's counters with idle0's device
+    // What the kernel told of the trade, after the indexes were read.
+    machine.counted.linkChanged(2, "tmp0");
+    machine.counted.linkChanged(3, "big0");
+    machine.counted.linkChanged(2, "idle0");
+    QVERIFY(machine.counted.namesMoved());
+
+    // Taken again, as the sampler does: this time nothing moves meanwhile.
+    sample = parsedNetDev(
+            netDevText({{"lo", 5, 5}, {"big0", 700, 700}, {"idle0", gb20 + 100, gb20 + 100}}));
+    machine.counted.watchMoves();
+    machine.counted.select(sample);
+    QVERIFY(!machine.counted.namesMoved());
+    QCOMPARE(sample.interfaces[0].ifindex, 3);
+    QCOMPARE(sample.interfaces[1].ifindex, 2);
+    // idle0 is the device that had 20 GB: it gained 100 bytes, big0 700.
+    QCOMPARE(meter.update(sample, 1000).download, 800ULL);
 }
 
 QTEST_GUILESS_MAIN(TestCountedInterfaces)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -499,7 +500,7 @@ void TestCountedTraffic::namesTraded()
     SpeedSampler sampler(QStringLiteral("/proc/net/dev"), {sysfs.path(), QStringLiteral("/proc")});
     QSignalSpy shown(&sampler, &SpeedSampler::sampled);
     sampler.start();
-    sampler.stop();
+    sampler.findChild<QTimer *>()->stop(); // no tick of its own; the notifications still come
     QCOMPARE(sampler.countedInterfaces(), QStringList({"up0", "big0"}));
     const unsigned long long before = received();
     // The names trade places between two ticks; the routes come back with the links.

@@ -74,6 +74,11 @@ void TestInterfaceClassifier::parseNumber_data()
     QTest::newRow("words") << QByteArray("up\n") << false << 0;
     QTest::newRow("beyond int") << QByteArray("99999999999\n") << false << 0;
     QTest::newRow("two numbers") << QByteArray("1 2\n") << false << 0;
+    QTest::newRow("largest int") << QByteArray("2147483647\n") << true << 2147483647;
+    QTest::newRow("a NUL after the digits") << QByteArray("12\0x", 4) << false << 0;
+    QTest::newRow("a NUL before the newline") << QByteArray("12\0\n", 4) << false << 0;
+    QTest::newRow("plus sign") << QByteArray("+5\n") << false << 0;
+    QTest::newRow("minus sign") << QByteArray("-1\n") << false << 0;
 }
 
 void TestInterfaceClassifier::parseNumber()
@@ -113,6 +118,16 @@ void TestInterfaceClassifier::parseRoutes_data()
                     + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
                       "eth1\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n"
                                                     << QByteArrayList {};
+    QTest::newRow("a 15-byte name, as enx and a MAC make")
+            << headings + "enx0a1b2c3d4e5f\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+            << QByteArrayList {"enx0a1b2c3d4e5f"};
+    QTest::newRow("a 16-byte name is none the kernel gives")
+            << headings + "enx0a1b2c3d4e5f0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+            << QByteArrayList {};
+    QTest::newRow("flags with a sign or 0x are not the kernel's") << headings
+                    + "eth0\t00000000\t010200C0\t+003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                      "eth1\t00000000\t010200C0\t0x03\t0\t0\t0\t00000000\t0\t0\t0\n"
+                                                                  << QByteArrayList {};
     QTest::newRow("headings only") << headings << QByteArrayList {};
     QTest::newRow("empty") << QByteArray() << QByteArrayList {};
     QTest::newRow("garbage") << headings + "eth0 zz\n\n\t\n" + QByteArray(300, 'x') + "\n"
@@ -147,6 +162,9 @@ void TestInterfaceClassifier::parseIpv6Routes_data()
             << line(zero, "40", "00000001", "eth0") << QByteArrayList {};
     QTest::newRow("a reject default") << line(zero, "00", "00000201", "eth0") << QByteArrayList {};
     QTest::newRow("short lines") << QByteArray("0000 00 eth0\n") << QByteArrayList {};
+    QTest::newRow("a 15-byte name") << line(zero, "00", "00000003", "enx0a1b2c3d4e5f")
+                                    << QByteArrayList {"enx0a1b2c3d4e5f"};
+    QTest::newRow("flags with 0x") << line(zero, "00", "0x000003", "eth0") << QByteArrayList {};
 }
 
 void TestInterfaceClassifier::parseIpv6Routes()

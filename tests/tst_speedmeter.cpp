@@ -20,7 +20,32 @@ constexpr auto max = std::numeric_limits<unsigned long long>::max();
 
 const QByteArray unreadable; // an empty text is a failed read
 
+// An interface of a sample with the index of its device, as CountedInterfaces gives it.
+struct Device
+{
+    QByteArray name;
+    int ifindex;
+    unsigned long long bytes; // received and transmitted alike
+};
+
+// The sample of lo and `devices`: valid even where they are none.
+TrafficCounter::Sample sampleOf(const QList<Device> &devices)
+{
+    QList<NetDevInterface> interfaces = {{"lo", 5, 5}};
+    for (const Device &device : devices)
+        interfaces.append({device.name, device.bytes, device.bytes});
+    TrafficCounter::Sample sample = parsedNetDev(netDevText(interfaces));
+    for (int i = 0; i < devices.size(); ++i)
+        sample.interfaces[i].ifindex = devices[i].ifindex;
+    return sample;
+}
+
+// An arrival told between two samples: ifindex, bytes; bytes -1 for a departure.
+using Arrivals = QList<QPair<int, long long>>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Device>)
 
 class TestSpeedMeter : public QObject
 {
@@ -34,6 +59,9 @@ private slots:
     void keepsStorage();
     void listChanges_data();
     void listChanges();
+    void pairsByDevice_data();
+    void pairsByDevice();
+    void arrivalsLastOneSample();
 };
 
 void TestSpeedMeter::perSecond_data()
@@ -213,6 +241,87 @@ void TestSpeedMeter::listChanges()
         QFAIL("the rates of a changed interface list never came: the name lookup hangs");
     QCOMPARE(run->rates.download, 1000ULL * count);
     QCOMPARE(run->rates.upload, 2000ULL * count);
+}
+
+void TestSpeedMeter::pairsByDevice_data()
+{
+    QTest::addColumn<QList<Device>>("before");
+    QTest::addColumn<Arrivals>("arrivals");
+    QTest::addColumn<QList<Device>>("after");
+    QTest::addColumn<unsigned long long>("download"); // bytes over one second
+
+    const unsigned long long gb20 = 20000000000ULL;
+    QTest::newRow("renamed keeps its counters") << QList<Device> {{"eth0", 2, 1000}} << Arrivals {}
+                                                << QList<Device> {{"lan0", 2, 1300}} << 300ULL;
+    QTest::newRow("names traded, each device its own")
+            << QList<Device> {{"a", 2, gb20}, {"b", 3, 0}} << Arrivals {}
+            << QList<Device> {{"b", 2, gb20 + 500}, {"a", 3, 700}} << 1200ULL;
+    QTest::newRow("a name another device took is not its")
+            << QList<Device> {{"eth0", 2, 100}} << Arrivals {} << QList<Device> {{"eth0", 7, gb20}}
+            << 0ULL;
+    QTest::newRow("no index known: by name") << QList<Device> {{"eth0", 0, 100}} << Arrivals {}
+                                             << QList<Device> {{"eth0", 0, 400}} << 300ULL;
+    QTest::newRow("doubtful is no device, not even by name")
+            << QList<Device> {{"eth0", -1, 100}} << Arrivals {}
+            << QList<Device> {{"eth0", -1, gb20}} << 0ULL;
+    QTest::newRow("an index and none are not the same device")
+            << QList<Device> {{"eth0", 2, 100}} << Arrivals {} << QList<Device> {{"eth0", 0, 400}}
+            << 0ULL;
+    QTest::newRow("made since the last sample: all its bytes")
+            << QList<Device> {{"eth0", 2, 1000}} << Arrivals {{5, 0}}
+            << QList<Device> {{"eth0", 2, 1000}, {"veth9", 5, 5000}} << 5000ULL;
+    QTest::newRow("moved in with 20 GB: what came since")
+            << QList<Device> {{"eth0", 2, 1000}} << Arrivals {{5, gb20}}
+            << QList<Device> {{"eth0", 2, 1000}, {"veth9", 5, gb20 + 300}} << 300ULL;
+    QTest::newRow("the first notification tells when it came")
+            << QList<Device> {} << Arrivals {{5, 0}, {5, 4000}}
+            << QList<Device> {{"veth9", 5, 5000}} << 5000ULL;
+    QTest::newRow("no arrival told: from its next sample")
+            << QList<Device> {{"eth0", 2, 1000}} << Arrivals {}
+            << QList<Device> {{"eth0", 2, 1000}, {"veth9", 5, 5000}} << 0ULL;
+    QTest::newRow("gone again before the sample: another may take its index")
+            << QList<Device> {} << Arrivals {{5, 0}, {5, -1}, {5, gb20}}
+            << QList<Device> {{"veth9", 5, gb20 + 10}} << 10ULL;
+    QTest::newRow("an arrival of a listed device changes nothing")
+            << QList<Device> {{"eth0", 2, 1000}} << Arrivals {{2, 1200}}
+            << QList<Device> {{"eth0", 2, 1500}} << 500ULL;
+}
+
+void TestSpeedMeter::pairsByDevice()
+{
+    QFETCH(QList<Device>, before);
+    QFETCH(Arrivals, arrivals);
+    QFETCH(QList<Device>, after);
+    QFETCH(unsigned long long, download);
+    SpeedMeter meter;
+    TrafficCounter::Sample sample = sampleOf(before);
+    meter.reset(sample);
+    for (const auto &arrival : arrivals) {
+        if (arrival.second < 0)
+            meter.departed(arrival.first);
+        else
+            meter.arrived(arrival.first, arrival.second, arrival.second);
+    }
+    sample = sampleOf(after);
+    const SpeedMeter::Rates rates = meter.update(sample, 1000);
+    QCOMPARE(rates.download, download);
+    QCOMPARE(rates.upload, download);
+}
+
+// What arrived() keeps is of the next sample only: one that does not list the interface
+// yet leaves it to count from its next sample.
+void TestSpeedMeter::arrivalsLastOneSample()
+{
+    SpeedMeter meter;
+    TrafficCounter::Sample sample = sampleOf({{"eth0", 2, 1000}});
+    meter.reset(sample);
+    meter.arrived(5, 0, 0);
+    sample = sampleOf({{"eth0", 2, 1000}});
+    QCOMPARE(meter.update(sample, 1000).download, 0ULL);
+    sample = sampleOf({{"eth0", 2, 1000}, {"veth9", 5, 5000}});
+    QCOMPARE(meter.update(sample, 1000).download, 0ULL);
+    sample = sampleOf({{"eth0", 2, 1000}, {"veth9", 5, 5600}});
+    QCOMPARE(meter.update(sample, 1000).download, 600ULL);
 }
 
 QTEST_GUILESS_MAIN(TestSpeedMeter)

@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Selvar developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "linkwatcher.h"
 #include "netdevtext.h"
 #include "selvarmessages.h"
 #include "speedsampler.h"
+#include "sysfstree.h"
 #include "testfile.h"
 
 #include <QSignalSpy>
@@ -47,6 +49,34 @@ struct Fixture
     }
 };
 
+// A sampler of a machine's trees: its counters, its sysfs and its /proc, which the test
+// writes; it listens to the link notifications of the machine it runs on.
+struct Machine
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dev"));
+    SpeedSampler sampler {path, {dir.path(), dir.filePath(QStringLiteral("proc"))}, fakeClock};
+    QSignalSpy spy {&sampler, &SpeedSampler::sampled};
+
+    // Indexes no test machine has, so that its own notifications move no name here.
+    static constexpr int index = 9002;
+    static constexpr int otherIndex = 9009;
+
+    explicit Machine(int ifindex, unsigned long long bytes) { become(ifindex, bytes); }
+    void become(int ifindex, unsigned long long bytes) const
+    {
+        writeTree(dir, netInterface("selvar0", ifindex, 1, {"device"}));
+        writeTestFile(path, netDevText({{"lo", 5, 5}, {"selvar0", bytes, bytes}}));
+    }
+    LinkWatcher *watcher() const { return sampler.findChild<LinkWatcher *>(); }
+    // The download rate of the timer's tick.
+    unsigned long long tick()
+    {
+        QMetaObject::invokeMethod(sampler.findChild<QTimer *>(), "timeout");
+        return spy.isEmpty() ? ~0ULL : spy.takeLast()[1].toULongLong();
+    }
+};
+
 } // namespace
 
 class TestSpeedSampler : public QObject
@@ -60,6 +90,8 @@ private slots:
     void startAndStop();
     void freshBaselineOnStart();
     void logsWhyTheRateIsZero();
+    void lostNotificationsCheckEveryIndex();
+    void listensOnlyWhileSampling();
 };
 
 void TestSpeedSampler::timerPath_data()
@@ -188,6 +220,49 @@ void TestSpeedSampler::logsWhyTheRateIsZero()
     QCOMPARE(log.take(),
              QStringList {QStringLiteral("warning: network: %1 holds no interface's counters")
                                   .arg(f.path)});
+}
+
+// Through the sampler's own watcher: lost notifications make the next sample read every
+// index, so that a device made anew under a known name is not paired with the old one.
+void TestSpeedSampler::lostNotificationsCheckEveryIndex()
+{
+    Machine m(Machine::index, 1000);
+    fakeNow = 5000;
+    m.sampler.start();
+    QVERIFY(m.watcher() && m.watcher()->isWatching());
+    m.become(Machine::index, 151000);
+    fakeNow += 1500;
+    QCOMPARE(m.tick(), 100000ULL);
+
+    // Another device under the same name, with 20 GB it carried elsewhere; the socket
+    // overran, so no notification says so.
+    m.become(Machine::otherIndex, 20000000000ULL);
+    emit m.watcher()->linksLost();
+    fakeNow += 1500;
+    QCOMPARE(m.tick(), 0ULL); // new: counts from its next sample
+    m.become(Machine::otherIndex, 20000150000ULL);
+    fakeNow += 1500;
+    QCOMPARE(m.tick(), 100000ULL);
+}
+
+// Switched off, nothing is queued or kept for notifications nobody reads.
+void TestSpeedSampler::listensOnlyWhileSampling()
+{
+    Machine m(Machine::index, 1000);
+    QVERIFY(m.watcher());
+    QVERIFY(!m.watcher()->isWatching());
+    m.sampler.start();
+    QVERIFY(m.watcher()->isWatching());
+    m.sampler.stop();
+    QVERIFY(!m.watcher()->isWatching());
+
+    // What changed meanwhile is read when it starts again: every index.
+    m.become(Machine::otherIndex, 20000000000ULL);
+    m.sampler.start();
+    QVERIFY(m.watcher()->isWatching());
+    m.become(Machine::otherIndex, 20000150000ULL);
+    fakeNow += 1500;
+    QCOMPARE(m.tick(), 100000ULL);
 }
 
 QTEST_GUILESS_MAIN(TestSpeedSampler)
