@@ -50,6 +50,8 @@ public:
     /// Which step of the rule chose them.
     enum class Step { Edges, DefaultRoutes, AllButLo };
     Step step() const { return chosenBy; }
+    /// The facts of each interface of the last list, by name.
+    const QHash<QByteArray, InterfaceFacts> &listedFacts() const { return facts; }
 
     /// The interface `ifindex`, called `name`, was added, changed, renamed or removed: the
     /// next select() reads the facts of that name, and of the name the index had, again.

@@ -32,6 +32,12 @@ public:
     /// Takes the next sample, `elapsedMs` after the previous one; trades storage as reset().
     Rates update(TrafficCounter::Sample &sample, qint64 elapsedMs);
 
+    /// The bytes the updates since the last reset() counted, as their rates did.
+    Rates total() const { return counted; }
+    /// The counters of the last sample's interfaces, summed: each one's bytes since it came
+    /// up, or since its driver last reset them.
+    Rates counters() const;
+
     /// Makes the interface called `name` count from the next sample, as a new one does: the
     /// name belongs to another device now, whose counters the previous sample does not hold.
     void forget(const char *name);
@@ -49,6 +55,7 @@ private:
     const TrafficCounter::Interface *find(const TrafficCounter::Interface &interface) const;
 
     TrafficCounter::Sample previous;
+    Rates counted; // bytes, since the last reset()
     // The previous sample's interfaces by name: a hash table of index + 1, 0 for a free slot,
     // kept from sample to sample to spare allocations.
     std::vector<std::uint32_t> byName;

@@ -50,7 +50,9 @@ void SpeedSampler::start()
     read();
     meter.reset(next);
     sampledAt = clock();
+    elapsed = 0;
     timer->start();
+    emit started();
 }
 
 void SpeedSampler::stop()
@@ -78,6 +80,7 @@ void SpeedSampler::tick()
 void SpeedSampler::take(qint64 now, qint64 elapsedMs)
 {
     sampledAt = now;
+    elapsed = elapsedMs;
     read();
     for (const CountedInterfaces::Name &name : counted.moved())
         meter.forget(name.data());
@@ -88,6 +91,11 @@ void SpeedSampler::take(qint64 now, qint64 elapsedMs)
 void SpeedSampler::read()
 {
     counter.read(next);
+    if (listing) {
+        // Assigned, not swapped: its storage is kept from one reading to the next.
+        listing->interfaces = next.interfaces;
+        listing->valid = next.valid;
+    }
     if (counted.select(next))
         emit countedInterfacesChanged(counted.counted());
 }
