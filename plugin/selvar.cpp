@@ -3,6 +3,7 @@
 
 #include "selvar.h"
 
+#include "detailpanel.h"
 #include "widget.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
     tipsLabel = new QLabel;
+    detailPanel = new DetailPanel(speedWidget->speedSampler(), speedWidget->temperatureGauge());
     // Where the dock switches only announced items, a switched-off item is announced hidden.
     if (!enabled && switchesAnnouncedItemsOnly())
         speedWidget->setSwitchedOff(true);
@@ -95,6 +97,14 @@ QWidget *Selvar::itemTipsWidget(const QString &)
 QWidget *Selvar::itemWidget(const QString &)
 {
     return speedWidget;
+}
+
+QWidget *Selvar::itemPopupApplet(const QString &)
+{
+    // Switched off, a click opens nothing: nothing is sampled.
+    if (!speedWidget || !speedWidget->isRefreshing())
+        return nullptr;
+    return detailPanel;
 }
 
 void Selvar::pluginStateSwitched()

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+class DetailPanel;
 class QLabel;
 class Widget;
 
@@ -46,6 +47,7 @@ public:
     QString itemContextMenu(const QString &itemKey) override;
     QWidget *itemTipsWidget(const QString &itemKey) override;
     QWidget *itemWidget(const QString &itemKey) override;
+    QWidget *itemPopupApplet(const QString &itemKey) override;
     void pluginStateSwitched() override;
     void displayModeChanged(Dock::DisplayMode displayMode) override;
     void positionChanged(Dock::Position position) override;
@@ -64,4 +66,5 @@ private:
     // Handed to the dock, which shows them; never deleted here.
     Widget *speedWidget = nullptr;
     QLabel *tipsLabel = nullptr;
+    DetailPanel *detailPanel = nullptr;
 };

@@ -1,0 +1,192 @@
+// SPDX-FileCopyrightText: 2026 The Selvar developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "detailpanel.h"
+
+#include "graphwidget.h"
+#include "ratetext.h"
+#include "speedsampler.h"
+#include "temperature.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStringBuilder>
+
+namespace {
+
+// The widest texts each column holds; longer ones are elided.
+const QString widestName = QStringLiteral("enp0s20f0u1");
+const QString widestRate = QStringLiteral("↑ 1023 M/s");
+const QString widestReason = QStringLiteral("a bridge: its bytes cross enp3s0");
+constexpr int graphLines = 8; // the graph's height, in lines of text
+constexpr int textLinesUnderRows = 3; // two totals and the sensor
+
+QString rateText(const QString &arrow, bool rated, unsigned long long rate)
+{
+    if (!rated)
+        return arrow % QStringLiteral("–");
+    return arrow % RateText::shaped(RateText::formatted(rate), RateText::Shape::OneLine);
+}
+
+QString amounts(const SpeedMeter::Rates &bytes)
+{
+    return QStringLiteral("↑ ") % RateText::amount(bytes.upload) % QStringLiteral("  ↓ ")
+            % RateText::amount(bytes.download);
+}
+
+} // namespace
+
+DetailPanel::DetailPanel(SpeedSampler *sampler, Temperature *gauge, QWidget *parent)
+    : QWidget(parent), sampler(sampler), gauge(gauge), graphWidget(new GraphWidget(ring, this))
+{
+    setAccessibleName(QStringLiteral("network and temperature details"));
+    if (sampler) {
+        connect(sampler, &SpeedSampler::sampled, this, &DetailPanel::take);
+        connect(sampler, &SpeedSampler::started, this, &DetailPanel::restart);
+    }
+    layOut();
+}
+
+DetailPanel::~DetailPanel()
+{
+    if (sampler)
+        sampler->setListing(nullptr);
+}
+
+QStringList DetailPanel::totalsLines() const
+{
+    if (!sampler)
+        return {};
+    return {QStringLiteral("Since switched on: ") % amounts(sampler->totals()),
+            QStringLiteral("Counters since start-up: ") % amounts(sampler->counters())};
+}
+
+QString DetailPanel::sensorLine() const
+{
+    if (!gauge)
+        return {};
+    // The gauge's tip: the sensor's name, or why it gives no reading.
+    const QString tip = gauge->toolTip();
+    if (tip.isEmpty())
+        return QStringLiteral("Sensor: not read yet");
+    if (gauge->reading() < 0)
+        return QStringLiteral("Sensor: ") % tip;
+    return QStringLiteral("Sensor: ") % tip % QStringLiteral(", ")
+            % QString::number(gauge->reading()) % QStringLiteral(" ℃");
+}
+
+void DetailPanel::take(unsigned long long upload, unsigned long long download)
+{
+    ring.add(upload, download, gauge ? gauge->reading() : SampleRing::noTemperature);
+    if (!isVisible())
+        return;
+    rows.update(listing, sampler->lastElapsedMs(), sampler->counting());
+    update();
+    graphWidget->update();
+}
+
+void DetailPanel::restart()
+{
+    ring.clear();
+    rows.clear();
+    if (isVisible()) {
+        update();
+        graphWidget->update();
+    }
+}
+
+void DetailPanel::showEvent(QShowEvent *event)
+{
+    // The rows' rates start from the next reading.
+    rows.clear();
+    if (sampler)
+        sampler->setListing(&listing);
+    QWidget::showEvent(event);
+}
+
+void DetailPanel::hideEvent(QHideEvent *event)
+{
+    if (sampler)
+        sampler->setListing(nullptr);
+    QWidget::hideEvent(event);
+}
+
+void DetailPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        layOut();
+    QWidget::changeEvent(event);
+}
+
+void DetailPanel::layOut()
+{
+    const QFontMetrics metrics = fontMetrics();
+    margin = metrics.height() * 3 / 4;
+    lineHeight = metrics.height() + metrics.height() / 4;
+    nameWidth = metrics.horizontalAdvance(widestName);
+    rateWidth = metrics.horizontalAdvance(widestRate);
+    const int gap = metrics.averageCharWidth();
+    const int width = 2 * margin + nameWidth + 2 * rateWidth
+            + metrics.horizontalAdvance(widestReason) + 3 * gap;
+    graphWidget->setGeometry(margin, margin, width - 2 * margin, graphLines * lineHeight);
+    rowsTop = graphWidget->geometry().bottom() + 1 + margin;
+    const int height
+            = rowsTop + (listedRows + textLinesUnderRows) * lineHeight + margin / 2 + margin;
+    setFixedSize(width, height);
+}
+
+void DetailPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    paintRows(painter, rowsTop);
+    int y = rowsTop + listedRows * lineHeight + margin / 2;
+    const int width = this->width() - 2 * margin;
+    const QFontMetrics metrics = fontMetrics();
+    QStringList lines = totalsLines();
+    lines.append(sensorLine());
+    for (const QString &line : lines) {
+        painter.drawText(QRect(margin, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(line, Qt::ElideRight, width));
+        y += lineHeight;
+    }
+}
+
+void DetailPanel::paintRows(QPainter &painter, int top) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QColor text = palette().color(QPalette::WindowText);
+    QColor dim = text;
+    dim.setAlphaF(0.6);
+    const int gap = metrics.averageCharWidth();
+    const QVector<InterfaceRows::Row> &all = rows.rows();
+    if (all.isEmpty()) {
+        painter.drawText(QRect(margin, top, width() - 2 * margin, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Interfaces: at the next reading"));
+        return;
+    }
+    const int shown = all.size() > listedRows ? listedRows - 1 : all.size();
+    int y = top;
+    for (int i = 0; i < shown; ++i) {
+        const InterfaceRows::Row &row = all[i];
+        painter.setPen(row.counted ? text : dim);
+        int x = margin;
+        const auto column = [&](int columnWidth, const QString &shownText) {
+            painter.drawText(QRect(x, y, columnWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(shownText, Qt::ElideRight, columnWidth));
+            x += columnWidth + gap;
+        };
+        column(nameWidth, row.name);
+        column(rateWidth, rateText(QStringLiteral("↑ "), row.rated, row.upload));
+        column(rateWidth, rateText(QStringLiteral("↓ "), row.rated, row.download));
+        column(width() - margin - x, row.why);
+        y += lineHeight;
+    }
+    if (shown < all.size()) {
+        painter.setPen(dim);
+        painter.drawText(QRect(margin, y, width() - 2 * margin, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("and %1 more").arg(all.size() - shown));
+    }
+}
