@@ -40,5 +40,5 @@ QString GraphScale::rateLabel(unsigned long long top)
 
 int GraphScale::temperatureTop(int peak)
 {
-    return peak < 100 ? 100 : (peak / 10 + 1) * 10;
+    return peak <= 100 ? 100 : (peak + 9) / 10 * 10;
 }

@@ -14,6 +14,6 @@ struct GraphScale
     static unsigned long long rateTop(unsigned long long peak);
     /// The rates' top as the item writes a rate: "1 M/s", "20 K/s".
     static QString rateLabel(unsigned long long top);
-    /// The temperatures' top in degrees: 100 ℃, or the peak's next ten above it.
+    /// The temperatures' top in degrees: 100 ℃, or the peak rounded up to a ten.
     static int temperatureTop(int peak);
 };

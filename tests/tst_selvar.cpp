@@ -133,6 +133,7 @@ private slots:
     void pluginFlags();
     void quickSettingsPicture();
     void deletedWhileItemLives();
+    void popupApplet();
 
 private:
     PluginsItemInterface *initPlugin();
@@ -140,6 +141,7 @@ private:
     QPluginLoader loader;
     QPointer<QObject> object;
     PluginsItemInterface *plugin = nullptr;
+    QPointer<QWidget> panel; // the popup applet, once init has run
     RecordingProxy proxy;
 };
 
@@ -281,6 +283,7 @@ void TestSelvar::init()
 void TestSelvar::cleanup()
 {
     // The plugin hands its widgets to the dock and never deletes them.
+    delete panel;
     if (object) { // a test may have deleted it itself
         delete plugin->itemWidget(QString());
         delete plugin->itemTipsWidget(QString());
@@ -293,6 +296,8 @@ void TestSelvar::cleanup()
 PluginsItemInterface *TestSelvar::initPlugin()
 {
     plugin->init(&proxy);
+    // Switched off, the plugin gives none; the tests that switch it on again find it.
+    panel = plugin->itemPopupApplet(plugin->pluginName());
     return plugin;
 }
 
@@ -597,6 +602,22 @@ void TestSelvar::deletedWhileItemLives()
     delete item;
     delete tips;
     QVERIFY(!item && !tips);
+}
+
+void TestSelvar::popupApplet()
+{
+    // A click opens the panel: given once init has run (never before, see names()), without
+    // a parent, for the dock to place; none while switched off.
+    initPlugin();
+    QVERIFY(panel);
+    QCOMPARE(panel->parent(), nullptr);
+    QCOMPARE(plugin->itemPopupApplet(QString()), panel.data());
+    QCOMPARE(panel->minimumSize(), panel->maximumSize()); // a fixed size, for the dock
+    QVERIFY(!panel->size().isEmpty());
+    plugin->pluginStateSwitched();
+    QCOMPARE(plugin->itemPopupApplet(QStringLiteral("selvar")), nullptr);
+    plugin->pluginStateSwitched();
+    QCOMPARE(plugin->itemPopupApplet(QStringLiteral("selvar")), panel.data());
 }
 
 QTEST_MAIN(TestSelvar)
