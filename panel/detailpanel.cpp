@@ -17,8 +17,8 @@ namespace {
 // The widest texts each column holds; longer ones are elided.
 const QString widestName = QStringLiteral("enp0s20f0u1");
 const QString widestRate = QStringLiteral("↑ 1023 M/s");
-const QString widestReason = QStringLiteral("a bridge: its bytes cross enp3s0");
-constexpr int graphLines = 8; // the graph's height, in lines of text
+const QString widestReason = QStringLiteral("a virtual link: its bytes cross enp3s0");
+constexpr int graphLines = 10; // the graph's height, in lines of text
 constexpr int textLinesUnderRows = 3; // two totals and the sensor
 
 QString rateText(const QString &arrow, bool rated, unsigned long long rate)

@@ -15,7 +15,7 @@
 namespace {
 
 // Of the graph's height, the rates' share; the temperature has the rest.
-constexpr qreal ratesShare = 0.62;
+constexpr qreal ratesShare = 0.58;
 
 QColor faded(QColor color, qreal alpha)
 {
@@ -123,9 +123,11 @@ void GraphWidget::paintTemperature(QPainter &painter, const QRect &area) const
     painter.setPen(faded(text, 0.7));
     painter.drawText(area.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                      QString::number(top) % QStringLiteral(" ℃"));
+    // The red line's label at its right end, above it, clear of the top's at the left.
     painter.setPen(red);
-    painter.drawText(QRectF(area.left() + 2, redY, area.width(), fontMetrics().height()),
-                     Qt::AlignLeft | Qt::AlignTop,
+    painter.drawText(QRectF(area.left(), redY - fontMetrics().height(), area.width() - 2,
+                            fontMetrics().height()),
+                     Qt::AlignRight | Qt::AlignBottom,
                      QString::number(Temperature::redFrom) % QStringLiteral(" ℃"));
     // A tick without a reading breaks the line.
     QPainterPath line;
