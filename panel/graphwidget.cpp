@@ -88,9 +88,13 @@ void GraphWidget::paintRates(QPainter &painter, const QRect &area) const
     downloadArea.lineTo(area.right(), area.bottom());
     downloadArea.lineTo(xOf(0, area), area.bottom());
     downloadArea.closeSubpath();
+    // Thin lines, and an area without antialiasing under its line: a wider antialiased
+    // stroke or fill costs Qt's raster engine milliseconds a repaint (see script/bench).
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(downloadArea, faded(downloadColor(), 0.3));
-    painter.strokePath(download, QPen(downloadColor(), 1.5));
-    painter.strokePath(upload, QPen(uploadColor(), 1.5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(download, QPen(downloadColor(), 1));
+    painter.strokePath(upload, QPen(uploadColor(), 1));
     // The newest rates, as the item shows them.
     const SampleRing::Sample &newest = ring.at(ring.size() - 1);
     const QString up = QStringLiteral("↑ ")
@@ -145,5 +149,5 @@ void GraphWidget::paintTemperature(QPainter &painter, const QRect &area) const
             line.moveTo(point);
         drawing = true;
     }
-    painter.strokePath(line, QPen(text, 1.5));
+    painter.strokePath(line, QPen(text, 1));
 }
