@@ -18,8 +18,8 @@ namespace {
 const QString widestName = QStringLiteral("enp0s20f0u1");
 const QString widestRate = QStringLiteral("↑ 1023 M/s");
 const QString widestReason = QStringLiteral("a virtual link: its bytes cross enp3s0");
-constexpr int graphLines = 10; // the graph's height, in lines of text
-constexpr int textLinesUnderRows = 3; // two totals and the sensor
+constexpr int graphLines = 9; // the graph's height, in lines of text
+constexpr int textLinesUnderRows = 4; // two totals and the sensor's one or two
 
 QString rateText(const QString &arrow, bool rated, unsigned long long rate)
 {
@@ -58,7 +58,7 @@ QStringList DetailPanel::totalsLines() const
     if (!sampler)
         return {};
     return {QStringLiteral("Since switched on: ") % amounts(sampler->totals()),
-            QStringLiteral("Counters since start-up: ") % amounts(sampler->counters())};
+            QStringLiteral("Since start-up: ") % amounts(sampler->counters())};
 }
 
 QString DetailPanel::sensorLine() const
@@ -126,12 +126,16 @@ void DetailPanel::layOut()
     nameWidth = metrics.horizontalAdvance(widestName);
     rateWidth = metrics.horizontalAdvance(widestRate);
     const int gap = metrics.averageCharWidth();
-    const int width = 2 * margin + nameWidth + 2 * rateWidth
-            + metrics.horizontalAdvance(widestReason) + 3 * gap;
+    // Each interface takes two lines, its name and rates above why it counts or not, so that
+    // the panel fits the narrowest popup a dock gives an applet.
+    const int needed = 2 * margin
+            + qMax(nameWidth + 2 * (rateWidth + gap), metrics.horizontalAdvance(widestReason));
+    const int width = qMin(needed, widestPopup);
+    nameWidth = qMin(nameWidth, width - 2 * margin - 2 * (rateWidth + gap));
     graphWidget->setGeometry(margin, margin, width - 2 * margin, graphLines * lineHeight);
     rowsTop = graphWidget->geometry().bottom() + 1 + margin;
     const int height
-            = rowsTop + (listedRows + textLinesUnderRows) * lineHeight + margin / 2 + margin;
+            = rowsTop + (2 * listedRows + textLinesUnderRows) * lineHeight + margin / 2 + margin;
     setFixedSize(width, height);
 }
 
@@ -140,16 +144,17 @@ void DetailPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     paintRows(painter, rowsTop);
-    int y = rowsTop + listedRows * lineHeight + margin / 2;
+    int y = rowsTop + 2 * listedRows * lineHeight + margin / 2;
     const int width = this->width() - 2 * margin;
     const QFontMetrics metrics = fontMetrics();
-    QStringList lines = totalsLines();
-    lines.append(sensorLine());
-    for (const QString &line : lines) {
+    for (const QString &line : totalsLines()) {
         painter.drawText(QRect(margin, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(line, Qt::ElideRight, width));
         y += lineHeight;
     }
+    // The sensor's words may take two lines: "…: no reading, the file cannot be read".
+    painter.drawText(QRect(margin, y, width, 2 * lineHeight), Qt::AlignLeft | Qt::TextWordWrap,
+                     sensorLine());
 }
 
 void DetailPanel::paintRows(QPainter &painter, int top) const
@@ -159,34 +164,34 @@ void DetailPanel::paintRows(QPainter &painter, int top) const
     QColor dim = text;
     dim.setAlphaF(0.6);
     const int gap = metrics.averageCharWidth();
+    const int inner = width() - 2 * margin;
     const QVector<InterfaceRows::Row> &all = rows.rows();
     if (all.isEmpty()) {
-        painter.drawText(QRect(margin, top, width() - 2 * margin, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(margin, top, inner, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Interfaces: at the next reading"));
         return;
     }
     const int shown = all.size() > listedRows ? listedRows - 1 : all.size();
     int y = top;
+    const auto line = [&](int x, int lineWidth, const QString &shownText) {
+        painter.drawText(QRect(x, y, lineWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(shownText, Qt::ElideRight, lineWidth));
+    };
     for (int i = 0; i < shown; ++i) {
         const InterfaceRows::Row &row = all[i];
         painter.setPen(row.counted ? text : dim);
-        int x = margin;
-        const auto column = [&](int columnWidth, const QString &shownText) {
-            painter.drawText(QRect(x, y, columnWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(shownText, Qt::ElideRight, columnWidth));
-            x += columnWidth + gap;
-        };
-        column(nameWidth, row.name);
-        column(rateWidth, rateText(QStringLiteral("↑ "), row.rated, row.upload));
-        column(rateWidth, rateText(QStringLiteral("↓ "), row.rated, row.download));
-        column(width() - margin - x, row.why);
+        const int rates = margin + inner - 2 * rateWidth - gap;
+        line(margin, nameWidth, row.name);
+        line(rates, rateWidth, rateText(QStringLiteral("↑ "), row.rated, row.upload));
+        line(rates + rateWidth + gap, rateWidth,
+             rateText(QStringLiteral("↓ "), row.rated, row.download));
+        y += lineHeight;
+        painter.setPen(dim);
+        line(margin + gap, inner - gap, row.why);
         y += lineHeight;
     }
     if (shown < all.size()) {
         painter.setPen(dim);
-        painter.drawText(QRect(margin, y, width() - 2 * margin, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("and %1 more").arg(all.size() - shown));
+        line(margin, inner, QStringLiteral("and %1 more").arg(all.size() - shown));
     }
 }

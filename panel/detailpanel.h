@@ -28,7 +28,10 @@ class DetailPanel : public QWidget
 
 public:
     /// As many interfaces as the panel lists; the last row counts the rest.
-    static constexpr int listedRows = 6;
+    static constexpr int listedRows = 5;
+    /// The 6.0 dock fixes a wider applet of a plugin on its dock at this width (four of its
+    /// quick panel's cells and their spacing), cutting off the rest: the panel is no wider.
+    static constexpr int widestPopup = 4 * 70 + 5 * 10;
 
     DetailPanel(SpeedSampler *sampler, Temperature *gauge, QWidget *parent = nullptr);
     ~DetailPanel() override;

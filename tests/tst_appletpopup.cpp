@@ -77,8 +77,9 @@ void TestAppletPopup::clickOpensDragDoesNot()
     // A press, a move past the drag distance and a release: a drag, no applet.
     const QPoint start(10, 10);
     QTest::mousePress(item, Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 5, 0),
-                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    const QPoint moved = start + QPoint(QApplication::startDragDistance() + 5, 0);
+    QMouseEvent move(QEvent::MouseMove, moved, item->mapToGlobal(moved), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(item, &move);
     QTest::mouseRelease(item, Qt::LeftButton, Qt::NoModifier, start + QPoint(20, 0));
     QCOMPARE(asked, 0);

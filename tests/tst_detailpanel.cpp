@@ -137,12 +137,14 @@ void TestDetailPanel::sizeStaysAsSamplesCome()
         f.tick(bytes, bytes);
     QCOMPARE(f.panel.size(), size);
     QVERIFY(f.panel.rect().contains(f.panel.graph()->geometry()));
-    // A larger font makes a larger panel, the text still fitting.
+    QVERIFY(f.panel.width() <= DetailPanel::widestPopup);
+    // A larger font makes a higher panel, never one wider than a dock shows whole.
     QFont font = f.panel.font();
     font.setPointSizeF(font.pointSizeF() * 2);
     f.panel.setFont(font);
-    QVERIFY(f.panel.width() > size.width());
     QVERIFY(f.panel.height() > size.height());
+    QCOMPARE(f.panel.width(), DetailPanel::widestPopup);
+    QVERIFY(f.panel.rect().contains(f.panel.graph()->geometry()));
 }
 
 void TestDetailPanel::sensorInTheGaugesWords()
