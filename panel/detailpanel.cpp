@@ -10,7 +10,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStringBuilder>
+#include <QTimer>
 
 namespace {
 
@@ -19,6 +21,7 @@ const QString widestName = QStringLiteral("enp0s20f0u1");
 const QString widestRate = QStringLiteral("↑ 1023 M/s");
 const QString widestReason = QStringLiteral("a virtual link: its bytes cross enp3s0");
 constexpr int graphLines = 9; // the graph's height, in lines of text
+constexpr int keepOnScreenAfterMs = 100;
 constexpr int textLinesUnderRows = 4; // two totals and the sensor's one or two
 
 QString rateText(const QString &arrow, bool rated, unsigned long long rate)
@@ -102,6 +105,28 @@ void DetailPanel::showEvent(QShowEvent *event)
     if (sampler)
         sampler->setListing(&listing);
     QWidget::showEvent(event);
+    // Once the dock has placed its popup, and placed it again (the 6.0 dock does so 10 ms
+    // after its content's size changes).
+    QTimer::singleShot(keepOnScreenAfterMs, this, &DetailPanel::keepOnScreen);
+}
+
+void DetailPanel::keepOnScreen()
+{
+    // The 6.0 dock centres its popup on the item of a left or right dock without keeping it
+    // on screen: near the screen's bottom, most of a panel would hang below it. Only the
+    // window that holds the panel in a dock moves, and only as far as it sticks out.
+    QWidget *popup = window();
+    if (popup == this || !isVisible() || !popup->screen())
+        return;
+    const QRect screen = popup->screen()->geometry();
+    const QRect frame = popup->frameGeometry();
+    if (screen.contains(frame) || frame.width() > screen.width()
+        || frame.height() > screen.height())
+        return;
+    QPoint to = frame.topLeft();
+    to.setX(qBound(screen.left(), to.x(), screen.right() + 1 - frame.width()));
+    to.setY(qBound(screen.top(), to.y(), screen.bottom() + 1 - frame.height()));
+    popup->move(to);
 }
 
 void DetailPanel::hideEvent(QHideEvent *event)

@@ -53,6 +53,8 @@ protected:
 private:
     void take(unsigned long long upload, unsigned long long download);
     void restart();
+    // Moves the dock's popup that holds the panel back onto its screen, where it sticks out.
+    void keepOnScreen();
     // Sets the fixed size and the graph's place for the current font.
     void layOut();
     void paintRows(QPainter &painter, int top) const;

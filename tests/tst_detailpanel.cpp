@@ -8,6 +8,7 @@
 #include "temperature.h"
 #include "testfile.h"
 
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,7 @@ private slots:
     void sizeStaysAsSamplesCome();
     void sensorInTheGaugesWords();
     void outlivesItsItem();
+    void popupKeptOnScreen();
 };
 
 void TestDetailPanel::closedPanelOnlyStores()
@@ -177,6 +179,24 @@ void TestDetailPanel::outlivesItsItem()
     panel.repaint();
     QVERIFY(panel.totalsLines().isEmpty());
     QVERIFY(panel.sensorLine().isEmpty());
+}
+
+void TestDetailPanel::popupKeptOnScreen()
+{
+    // A dock's popup placed so that the panel hangs below the screen moves up onto it.
+    Fixture f;
+    QFont small = f.panel.font();
+    small.setPixelSize(8); // a panel lower than the offscreen screen
+    f.panel.setFont(small);
+    QWidget popup(nullptr, Qt::FramelessWindowHint);
+    f.panel.setParent(&popup);
+    popup.resize(f.panel.size());
+    const QRect screen = popup.screen()->geometry();
+    popup.move(screen.left() + 10, screen.bottom() - 50);
+    popup.show();
+    QTRY_VERIFY(screen.contains(popup.frameGeometry()));
+    QCOMPARE(popup.x(), screen.left() + 10); // only as far as it stuck out
+    f.panel.setParent(nullptr);
 }
 
 QTEST_MAIN(TestDetailPanel)
