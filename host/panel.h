@@ -43,7 +43,6 @@ public:
                   bool fixed = false);
     /// A left click on the item `key` without a move shows what `appletOf` gives, if anything.
     void setPopupApplet(const QString &key, std::function<QWidget *()> appletOf);
-    AppletPopup &appletPopup() { return applets; }
     /// Takes the item out of the row; the widgets stay alive.
     void removeItem(const QString &key);
     /// The keys of the items shown, from left to right.
