@@ -283,7 +283,11 @@ void TestSelvar::init()
 void TestSelvar::cleanup()
 {
     // The plugin hands its widgets to the dock and never deletes them.
-    delete panel;
+    // The detail panel too, also where the plugin, switched off, gives none.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("DetailPanel"))
+            delete window;
+    }
     if (object) { // a test may have deleted it itself
         delete plugin->itemWidget(QString());
         delete plugin->itemTipsWidget(QString());
@@ -296,8 +300,7 @@ void TestSelvar::cleanup()
 PluginsItemInterface *TestSelvar::initPlugin()
 {
     plugin->init(&proxy);
-    // Switched off, the plugin gives none; the tests that switch it on again find it.
-    panel = plugin->itemPopupApplet(plugin->pluginName());
+    panel = plugin->itemPopupApplet(plugin->pluginName()); // none while switched off
     return plugin;
 }
 
