@@ -7,11 +7,14 @@
 //   bench_item [NET_DEV_PATH]    the speed tick reads NET_DEV_PATH (default /proc/net/dev)
 //
 // The item's whole tick is measured as a dock has it, in a panel's row: the rates set, the
-// layout passes that follow and the paint, beside a label whose text changes as often.
+// layout passes that follow and the paint, beside a label whose text changes as often. The
+// tick with the detail panel beside the item is measured closed, as against the item alone,
+// and open, with the panel's repaint alone beside it.
 //
 // Figures go out as "name value" lines.
 
 #include "allocationcounter.h"
+#include "detailpanel.h"
 #include "netdevtext.h"
 #include "sensorthread.h"
 #include "sysfstree.h"
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -144,6 +148,33 @@ int main(int argc, char **argv)
             = measure([&] { changing.refreshSpeed(Widget::speedIntervalMs); }, std::ref(grow));
     std::printf("tick_changed_ns %.0f\ntick_changed_allocations %g\n", changed.first,
                 changed.second);
+
+    // The same with the detail panel a click opens: closed, the tick only stores into its
+    // ring; open, it also takes the whole reading, and the panel repaints.
+    GrowingCounters growDetailed {dir.filePath(QStringLiteral("detailed"))};
+    growDetailed(0);
+    Widget detailed(nullptr, growDetailed.path);
+    detailed.show();
+    DetailPanel details(detailed.speedSampler(), detailed.temperatureGauge());
+    const auto closed = measure([&] { detailed.refreshSpeed(Widget::speedIntervalMs); },
+                                std::ref(growDetailed));
+    std::printf("panel_closed_tick_ns %.0f\npanel_closed_tick_allocations %g\n", closed.first,
+                closed.second);
+    details.show();
+    // Until the window is exposed it paints nothing.
+    for (int i = 0; i < 50 && !details.windowHandle()->isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto open = measure(
+            [&] {
+                detailed.refreshSpeed(Widget::speedIntervalMs);
+                QCoreApplication::sendPostedEvents();
+            },
+            std::ref(growDetailed));
+    const auto repaint = measure([&] { details.repaint(); }, [](int) {});
+    std::printf("panel_open_tick_ns %.0f\npanel_open_tick_allocations %g\n"
+                "panel_repaint_ns %.0f\npanel_repaint_allocations %g\n",
+                open.first, open.second, repaint.first, repaint.second);
+    details.hide();
 
     // The whole tick in a panel, the rates changing each time, beside a label whose text
     // changes as often.

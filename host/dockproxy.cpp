@@ -56,6 +56,7 @@ void DockProxy::announceItem(PluginsItemInterface *plugin, const QString &itemKe
     QWidget *item = plugin->itemWidget(itemKey);
     panel.addItem(itemKey, item, plugin->itemTipsWidget(itemKey), fixed,
                   !(custom && sizesOwnItems));
+    showsApplet(plugin, itemKey);
     if (!log || !item)
         return;
     // Reported once the dock's calls that follow (position, display mode) are made and the
@@ -87,6 +88,7 @@ void DockProxy::announceQuickItem(PluginsItemInterface *plugin, const QString &i
     quickCells.removeAll(nullptr);
     quickCells << cell;
     panel.addCell(itemKey, item, cell, plugin->itemTipsWidget(itemKey), fixed);
+    showsApplet(plugin, itemKey);
     if (!log)
         return;
     log(QStringLiteral("quick panel picture: %1 %2x%3")

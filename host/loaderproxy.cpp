@@ -68,6 +68,7 @@ void LoaderProxy::announceItem(PluginsItemInterface *plugin, const QString &item
     tips.watch(item);
     // The tips are the loader's own business: the panel gets none.
     panel.addItem(itemKey, frame, nullptr, false, false);
+    showsApplet(plugin, itemKey);
     if (log)
         log(QStringLiteral("item added: %1 (flags 0x%2, %3 size, fixed at %4x%5)")
                     .arg(itemKey)

@@ -18,10 +18,18 @@ Panel::Panel(int thickness, Qt::Orientation orientation, QWidget *parent)
       row(new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
                                                        : QBoxLayout::TopToBottom,
                          this)),
-      tipsPopup(tipsDelayMs, [this](QWidget *item) -> QWidget * {
+      tipsPopup(tipsDelayMs,
+                [this](QWidget *item) -> QWidget * {
+                    for (const Item &entry : std::as_const(items)) {
+                        if (entry.widget == item)
+                            return entry.tips;
+                    }
+                    return nullptr;
+                }),
+      applets([this](QWidget *item) -> QWidget * {
           for (const Item &entry : std::as_const(items)) {
-              if (entry.widget == item)
-                  return entry.tips;
+              if (entry.widget == item && entry.applet)
+                  return entry.applet();
           }
           return nullptr;
       })
@@ -70,6 +78,7 @@ QSize Panel::addCell(const QString &key, QWidget *item, QWidget *cell, QWidget *
     const Item old = items.take(key);
     if (old.widget) {
         tipsPopup.unwatch(old.widget);
+        applets.unwatch(old.widget);
         if (old.widget != item) {
             old.widget->hide();
             old.widget->setParent(this);
@@ -87,6 +96,7 @@ QSize Panel::addCell(const QString &key, QWidget *item, QWidget *cell, QWidget *
     entry.fixed = fixed;
     entry.cell = cell;
     tipsPopup.watch(item);
+    applets.watch(item);
     row->insertWidget(fixed ? fixedCount : row->count(), entry.cell, 0, Qt::AlignCenter);
     // A cell that takes its item in only as it shows shows it itself.
     if (cell->isAncestorOf(item))
@@ -104,10 +114,18 @@ void Panel::removeItem(const QString &key)
         return;
     }
     tipsPopup.unwatch(entry.widget);
+    applets.unwatch(entry.widget);
     entry.widget->hide();
     entry.widget->setParent(this); // the cell goes, the item stays
     delete entry.cell;
     adjustSize();
+}
+
+void Panel::setPopupApplet(const QString &key, std::function<QWidget *()> appletOf)
+{
+    const auto entry = items.find(key);
+    if (entry != items.end())
+        entry->applet = std::move(appletOf);
 }
 
 QStringList Panel::itemKeys() const

@@ -3,11 +3,14 @@
 
 #pragma once
 
+#include "appletpopup.h"
 #include "tipspopup.h"
 
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class Cell;
 class QBoxLayout;
@@ -38,6 +41,8 @@ public:
     /// The panel owns the cell from here on.
     QSize addCell(const QString &key, QWidget *item, QWidget *cell, QWidget *tips,
                   bool fixed = false);
+    /// A left click on the item `key` without a move shows what `appletOf` gives, if anything.
+    void setPopupApplet(const QString &key, std::function<QWidget *()> appletOf);
     /// Takes the item out of the row; the widgets stay alive.
     void removeItem(const QString &key);
     /// The keys of the items shown, from left to right.
@@ -55,6 +60,7 @@ private:
     {
         QPointer<QWidget> widget;
         QPointer<QWidget> tips;
+        std::function<QWidget *()> applet;
         QWidget *cell = nullptr; // owned by the panel; clips an item larger than it
         bool fixed = false;
     };
@@ -64,4 +70,5 @@ private:
     QBoxLayout *row;
     QMap<QString, Item> items;
     TipsPopup tipsPopup;
+    AppletPopup applets;
 };

@@ -4,8 +4,14 @@
 #include "panelproxy.h"
 
 #include "panel.h"
+#include "pluginsiteminterface.h"
 
 void PanelProxy::refreshItem(PluginsItemInterface *, const QString &)
 {
     panel.update();
+}
+
+void PanelProxy::showsApplet(PluginsItemInterface *plugin, const QString &itemKey)
+{
+    panel.setPopupApplet(itemKey, [plugin, itemKey] { return plugin->itemPopupApplet(itemKey); });
 }

@@ -25,6 +25,10 @@ public:
 protected:
     PanelProxy(Panel &panel, Log log) : panel(panel), log(std::move(log)) { }
 
+    /// A left click on the item shows the plugin's popup applet, asked for at the click, as
+    /// every dock does.
+    void showsApplet(PluginsItemInterface *plugin, const QString &itemKey);
+
     Panel &panel;
     Log log;
 };

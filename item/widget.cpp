@@ -148,9 +148,9 @@ void Widget::showRates(unsigned long long upload, unsigned long long download)
 
 void Widget::showCounted(const QStringList &names)
 {
+    // No tool tip: a dock's windows never take focus, and Qt shows tips for an active window
+    // only. A screen reader still hears the names, and the detail panel shows them.
     countedNames = names.join(QStringLiteral(", "));
-    for (QLabel *label : {ui->label_up, ui->label_down})
-        label->setToolTip(countedNames);
     showRate(ui->label_up, uploadText, uploadText);
     showRate(ui->label_down, downloadText, downloadText);
 }

@@ -81,6 +81,7 @@ public:
     static constexpr int lowBoxPixels = 7;
 
     Temperature *temperatureGauge() const { return temperature; }
+    SpeedSampler *speedSampler() const { return sampler; }
 
     using Arrangement = ItemLayout::Arrangement;
 
@@ -118,7 +119,7 @@ protected:
 private:
     void Init(bool refreshing, const QString &sysfsPath);
     void showRates(unsigned long long upload, unsigned long long download);
-    // Names the interfaces counted in the rate labels' tips and descriptions.
+    // Names the interfaces counted in the rate labels' accessible descriptions.
     void showCounted(const QStringList &names);
     ItemLayout::Parts parts() const;
     // The widest rate's width in a row of `height` pixels, and its height fitted to a

@@ -3,6 +3,7 @@
 
 #include "selvar.h"
 
+#include "detailpanel.h"
 #include "docksizewatcher.h"
 #include "selvarlog.h"
 #include "visibilitywatcher.h"
@@ -86,6 +87,7 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     tipsLabel = newTipsLabel();
     if (switchesAnnouncedItemsOnly())
         speedWidget->setSideRowHeight(dock6SideBoxHeight);
+    detailPanel = new DetailPanel(speedWidget->speedSampler(), speedWidget->temperatureGauge());
     // Where the dock switches only announced items, a switched-off item is announced hidden.
     if (!enabled && switchesAnnouncedItemsOnly())
         speedWidget->setSwitchedOff(true);
@@ -139,6 +141,14 @@ QWidget *Selvar::itemTipsWidget(const QString &)
 QWidget *Selvar::itemWidget(const QString &)
 {
     return speedWidget;
+}
+
+QWidget *Selvar::itemPopupApplet(const QString &)
+{
+    // Switched off, a click opens nothing: nothing is sampled.
+    if (!speedWidget || !speedWidget->isRefreshing())
+        return nullptr;
+    return detailPanel;
 }
 
 void Selvar::pluginStateSwitched()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+class DetailPanel;
 class QLabel;
 class Widget;
 
@@ -47,6 +48,7 @@ public:
     QString itemContextMenu(const QString &itemKey) override;
     QWidget *itemTipsWidget(const QString &itemKey) override;
     QWidget *itemWidget(const QString &itemKey) override;
+    QWidget *itemPopupApplet(const QString &itemKey) override;
     void pluginStateSwitched() override;
     void displayModeChanged(Dock::DisplayMode displayMode) override;
     void positionChanged(Dock::Position position) override;
@@ -72,4 +74,5 @@ private:
     // Handed to the dock, which shows them; never deleted here.
     Widget *speedWidget = nullptr;
     QPointer<QLabel> tipsLabel;
+    DetailPanel *detailPanel = nullptr;
 };

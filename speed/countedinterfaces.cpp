@@ -255,8 +255,10 @@ InterfaceFacts CountedInterfaces::readFacts(const QString &sysRoot, const QByteA
                                           facts.type))
         facts.type = -1;
     facts.device = exists(folder + QStringLiteral("device"));
-    facts.aggregate = exists(folder + QStringLiteral("bridge"), true)
-            || exists(folder + QStringLiteral("bonding"), true);
+    facts.bridge = exists(folder + QStringLiteral("bridge"), true);
+    facts.aggregate = facts.bridge || exists(folder + QStringLiteral("bonding"), true);
+    facts.bridgePort = exists(folder + QStringLiteral("brport"), true);
+    facts.tun = exists(folder + QStringLiteral("tun_flags"));
     return facts;
 }
 

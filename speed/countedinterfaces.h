@@ -58,6 +58,8 @@ public:
     /// Which step of the rule chose them.
     enum class Step { Edges, DefaultRoutes, AllButLo };
     Step step() const { return chosenBy; }
+    /// The facts of each interface of the last list, by name.
+    const QHash<QByteArray, InterfaceFacts> &listedFacts() const { return facts; }
 
     /// The interface `ifindex`, called `name`, was added, changed, renamed or (`removed`)
     /// removed. Unless it is the same interface under the same name as at the last select()

@@ -16,6 +16,9 @@ struct InterfaceFacts
     int type = -1; ///< the link type (ARPHRD_*), -1 when unknown
     bool device = false; ///< a device of its own underneath: PCI, USB, SDIO, virtio, VMBus...
     bool aggregate = false; ///< a bridge or a bond, whose members carry its bytes
+    bool bridge = false; ///< of the aggregates, a bridge
+    bool bridgePort = false; ///< a member of a bridge
+    bool tun = false; ///< a tun or tap device, whose bytes a program reads and writes
 };
 
 /// The rule that picks, among the interfaces of /proc/net/dev, those whose bytes cross the

@@ -62,20 +62,36 @@ QString RateText::shaped(const QString &text, Shape shape)
 
 QString RateText::formatted(unsigned long long byteCount)
 {
+    const char *const units[] = {" K/s", " M/s", " G/s"};
+    int unit = 0;
+    const double value = scaled(byteCount, 2, unit);
+    // One allocation for the number and one for the whole text.
+    return QString::number(value, 'f', 0) % QLatin1String(units[unit]) % QLatin1Char('\t');
+}
+
+QString RateText::amount(unsigned long long byteCount)
+{
+    const char *const units[] = {" K", " M", " G", " T"};
+    int unit = 0;
+    const double value = scaled(byteCount, 3, unit);
+    return QString::number(value, 'f', 0) % QLatin1String(units[unit]);
+}
+
+double RateText::scaled(unsigned long long byteCount, int largestUnit, int &unit)
+{
     double value = static_cast<double>(kilobytes(byteCount));
-    QLatin1String unit(" K/s");
+    unit = 0;
     // The unit is chosen after rounding: a number that would round to 1024 moves up a unit,
     // so that no label shows 1024 M/s for 1 G/s. Kilobytes are whole already.
     if (value >= 1024) {
         value /= 1024;
-        unit = QLatin1String(" M/s");
+        unit = 1;
     }
-    if (value >= 1023.5) {
+    while (unit < largestUnit && value >= 1023.5) {
         value /= 1024;
-        unit = QLatin1String(" G/s");
+        ++unit;
     }
-    // One allocation for the number and one for the whole text.
-    return QString::number(value, 'f', 0) % unit % QLatin1Char('\t');
+    return value;
 }
 
 unsigned long long RateText::kilobytes(unsigned long long byteCount)

@@ -34,6 +34,9 @@ struct RateText
     /// The rate text for a byte count per second: a whole number, " K/s", " M/s" or " G/s"
     /// (powers of 1024), and a tab.
     static QString formatted(unsigned long long byteCount);
+    /// An amount of bytes as the rates write theirs, without "/s": "12 K", "3 M", "2 G", and
+    /// "5 T" from a terabyte up.
+    static QString amount(unsigned long long byteCount);
     /// The whole kilobytes in a byte count, as formatted() counts them: the text follows
     /// from them alone.
     static unsigned long long kilobytes(unsigned long long byteCount);
@@ -42,4 +45,8 @@ struct RateText
     Shape shape = Shape::Row;
     QSize size;
     bool fits = true;
+
+private:
+    // `byteCount` in its unit, 0 for K up to `largestUnit`, rounded as the texts show it.
+    static double scaled(unsigned long long byteCount, int largestUnit, int &unit);
 };

@@ -59,6 +59,7 @@ inline unsigned long long saturatingAdd(unsigned long long a, unsigned long long
 
 void SpeedMeter::reset(TrafficCounter::Sample &sample)
 {
+    counted = Rates();
     keep(sample);
 }
 
@@ -77,10 +78,24 @@ void SpeedMeter::departed(int ifindex)
 SpeedMeter::Rates SpeedMeter::update(TrafficCounter::Sample &sample, qint64 elapsedMs)
 {
     Rates rates = growth(sample);
+    counted.download = saturatingAdd(counted.download, rates.download);
+    counted.upload = saturatingAdd(counted.upload, rates.upload);
     rates.download = perSecond(rates.download, elapsedMs);
     rates.upload = perSecond(rates.upload, elapsedMs);
     keep(sample);
     return rates;
+}
+
+SpeedMeter::Rates SpeedMeter::counters() const
+{
+    Rates sum;
+    if (!previous.valid)
+        return sum;
+    for (const Interface &interface : previous.interfaces) {
+        sum.download = saturatingAdd(sum.download, interface.download);
+        sum.upload = saturatingAdd(sum.upload, interface.upload);
+    }
+    return sum;
 }
 
 void SpeedMeter::keep(TrafficCounter::Sample &sample)

@@ -43,6 +43,12 @@ public:
     /// The interface `ifindex` left: what arrived() kept of it is of no device now.
     void departed(int ifindex);
 
+    /// The bytes the updates since the last reset() counted, as their rates did.
+    Rates total() const { return counted; }
+    /// The counters of the last sample's interfaces, summed: each one's bytes since it came
+    /// up, or since its driver last reset them.
+    Rates counters() const;
+
     /// `bytes` over `elapsedMs` scaled to one second, saturating at the largest value.
     static unsigned long long perSecond(unsigned long long bytes, qint64 elapsedMs);
 
@@ -59,6 +65,7 @@ private:
     Rates arrivedGrowth(const TrafficCounter::Interface &interface) const;
 
     TrafficCounter::Sample previous;
+    Rates counted; // bytes, since the last reset()
     // The previous sample's interfaces by ifindex or name: a hash table of index + 1, 0 for a free
     // slot, kept from sample to sample to spare allocations.
     std::vector<std::uint32_t> byName;

@@ -66,7 +66,9 @@ void SpeedSampler::start()
         forgetIndexes();
     meter.reset(next);
     sampledAt = clock();
+    elapsed = 0;
     timer->start();
+    emit started();
 }
 
 void SpeedSampler::stop()
@@ -106,13 +108,14 @@ void SpeedSampler::take(qint64 now, qint64 elapsedMs)
     }
     passedOver = 0;
     sampledAt = now;
+    elapsed = elapsedMs;
     const SpeedMeter::Rates rates = meter.update(next, elapsedMs);
     emit sampled(rates.upload, rates.download);
 }
 
 bool SpeedSampler::read()
 {
-    counter.read(next);
+    readCounters();
     bool changed = counted.select(next);
     const bool settled
             = !watcher || !watcher->isWatching() || !counted.tookNames() || settle(changed);
@@ -132,7 +135,7 @@ bool SpeedSampler::settle(bool &changed)
     constexpr int drainLimit = 4096;
     for (int attempt = 1; attempt <= settleTries; ++attempt) {
         watcher->receive(drainLimit);
-        counter.read(next);
+        readCounters();
         counted.watchMoves();
         changed |= counted.select(next);
         if (watcher->receive(drainLimit) && !counted.namesMoved())
@@ -144,6 +147,17 @@ bool SpeedSampler::settle(bool &changed)
             settleTries);
     counted.linksLost(); // the indexes it kept may be wrong: the next sample reads them all
     return false;
+}
+
+void SpeedSampler::readCounters()
+{
+    counter.read(next);
+    if (listing) {
+        // Every interface, before the counted ones are picked. Assigned, not swapped: its
+        // storage is kept from one reading to the next.
+        listing->interfaces = next.interfaces;
+        listing->valid = next.valid;
+    }
 }
 
 void SpeedSampler::forgetIndexes()

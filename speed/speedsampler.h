@@ -51,8 +51,22 @@ public:
 
     /// The interfaces whose bytes the rates count, in /proc/net/dev's order.
     QStringList countedInterfaces() const { return counted.counted(); }
+    /// The rule's choice, with the facts it chose by.
+    const CountedInterfaces &counting() const { return counted; }
+
+    /// While `all` is set, each reading is copied there whole, every interface but lo, before
+    /// the uncounted ones are dropped; nullptr stops the copies.
+    void setListing(TrafficCounter::Sample *all) { listing = all; }
+    /// The milliseconds the last rates were measured over.
+    qint64 lastElapsedMs() const { return elapsed; }
+    /// The bytes the rates counted since start().
+    SpeedMeter::Rates totals() const { return meter.total(); }
+    /// The counted interfaces' own counters at the last sample, summed.
+    SpeedMeter::Rates counters() const { return meter.counters(); }
 
 signals:
+    /// start() took a fresh baseline: what came before belongs to another run.
+    void started();
     /// Bytes per second transmitted and received.
     void sampled(unsigned long long upload, unsigned long long download);
     /// The set of interfaces counted changed; emitted before the sample's rates.
@@ -65,11 +79,14 @@ private:
     // index of its device. Returns false for a sample whose indexes stayed doubtful.
     bool read();
     bool settle(bool &changed);
+    void readCounters(); // into next, and into the listing while one is asked for
     void forgetIndexes();
 
     QTimer *timer;
     const Clock clock;
     qint64 sampledAt = 0; // the clock at the last sample
+    qint64 elapsed = 0; // what the last rates were measured over
+    TrafficCounter::Sample *listing = nullptr;
     TrafficCounter counter;
     CountedInterfaces counted;
     LinkWatcher *watcher = nullptr;

@@ -62,6 +62,9 @@ public:
     static Look noReadingLook(int side = naturalCircle);
     static QString noReadingText(int side = naturalCircle) { return noReadingLook(side).text; }
 
+    /// The degrees on display; -1 while there is no reading.
+    int reading() const { return shown; }
+
     Dtk::Widget::DCircleProgress *circle() const { return progress; }
     /// The circle's side as built: the largest it gets.
     int naturalSide() const { return circleSide; }

@@ -8,6 +8,7 @@
 // where no interface has a device of its own and the default route decides, and with the
 // edge given a device, as a NIC has. Needs root and `ip`; skips otherwise.
 
+#include "interfacerows.h"
 #include "speedsampler.h"
 #include "sysfstree.h"
 
@@ -436,7 +437,12 @@ void TestCountedTraffic::topology()
     SpeedSampler allButLo(QStringLiteral("/proc/net/dev"), CountedInterfaces::Roots::none());
     QSignalSpy shown(&sampler, &SpeedSampler::sampled);
     QSignalSpy before(&allButLo, &SpeedSampler::sampled);
+    // The detail panel's rows, from the whole readings the sampler hands it.
+    TrafficCounter::Sample listing;
+    InterfaceRows rows;
+    sampler.setListing(&listing);
     sampler.start();
+    rows.update(listing, 0, sampler.counting());
     allButLo.start();
     sampler.stop();
     allButLo.stop();
@@ -449,6 +455,21 @@ void TestCountedTraffic::topology()
     QCOMPARE(shown.size(), 1);
     const unsigned long long upload = shown[0][0].toULongLong();
     const unsigned long long download = shown[0][1].toULongLong();
+    // Each interface's own rate, summed over those that count, is the item's; and so are the
+    // totals since the start, one tick's bytes here.
+    rows.update(listing, sampler.lastElapsedMs(), sampler.counting());
+    unsigned long long rowsUpload = 0, rowsDownload = 0;
+    for (const InterfaceRows::Row &row : rows.rows()) {
+        QVERIFY(row.rated);
+        if (row.counted) {
+            rowsUpload += row.upload;
+            rowsDownload += row.download;
+        }
+    }
+    QCOMPARE(rowsUpload, upload);
+    QCOMPARE(rowsDownload, download);
+    QCOMPARE(sampler.totals().upload, upload);
+    QCOMPARE(sampler.totals().download, download);
     const Totals crossed {end.download - start.download, end.upload - start.upload};
     const auto mib = [](unsigned long long bytes) { return bytes / 1048576.0; };
     qInfo("%s: crossed %.2f / %.2f MiB, shown %.2f / %.2f MiB (%s), every interface but lo "

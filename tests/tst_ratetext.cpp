@@ -19,6 +19,8 @@ private slots:
     void fittedShape_data();
     void fittedShape();
     void rowHoldsEveryUnit();
+    void amount_data();
+    void amount();
 };
 
 void TestRateText::shaped_data()
@@ -133,6 +135,27 @@ void TestRateText::rowHoldsEveryUnit()
                                                  QLatin1String(rate));
         QVERIFY2(drawn.width() <= text.size.width(), rate);
     }
+}
+
+void TestRateText::amount_data()
+{
+    QTest::addColumn<unsigned long long>("bytes");
+    QTest::addColumn<QString>("text");
+    constexpr unsigned long long K = 1024, M = K * K, G = M * K, T = G * K;
+    QTest::newRow("nothing") << 0ULL << "0 K";
+    QTest::newRow("under a kilobyte") << 1023ULL << "0 K";
+    QTest::newRow("12 K") << 12 * K << "12 K";
+    QTest::newRow("rounds up to the next unit") << 1023 * M + 600 * K << "1 G";
+    QTest::newRow("3 M") << 3 * M + 100 << "3 M";
+    QTest::newRow("a terabyte, where a rate stops at G") << T << "1 T";
+    QTest::newRow("the most a counter holds") << ~0ULL << "16777216 T";
+}
+
+void TestRateText::amount()
+{
+    QFETCH(unsigned long long, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(RateText::amount(bytes), text);
 }
 
 QTEST_MAIN(TestRateText)

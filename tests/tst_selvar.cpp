@@ -133,6 +133,7 @@ private slots:
     void pluginFlags();
     void quickSettingsPicture();
     void deletedWhileItemLives();
+    void popupApplet();
 
 private:
     PluginsItemInterface *initPlugin();
@@ -140,6 +141,7 @@ private:
     QPluginLoader loader;
     QPointer<QObject> object;
     PluginsItemInterface *plugin = nullptr;
+    QPointer<QWidget> panel; // the popup applet, once init has run
     RecordingProxy proxy;
 };
 
@@ -281,6 +283,11 @@ void TestSelvar::init()
 void TestSelvar::cleanup()
 {
     // The plugin hands its widgets to the dock and never deletes them.
+    // The detail panel too, also where the plugin, switched off, gives none.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("DetailPanel"))
+            delete window;
+    }
     if (object) { // a test may have deleted it itself
         delete plugin->itemWidget(QString());
         delete plugin->itemTipsWidget(QString());
@@ -293,6 +300,7 @@ void TestSelvar::cleanup()
 PluginsItemInterface *TestSelvar::initPlugin()
 {
     plugin->init(&proxy);
+    panel = plugin->itemPopupApplet(plugin->pluginName()); // none while switched off
     return plugin;
 }
 
@@ -621,6 +629,22 @@ void TestSelvar::deletedWhileItemLives()
     delete item;
     delete tips;
     QVERIFY(!item && !tips);
+}
+
+void TestSelvar::popupApplet()
+{
+    // A click opens the panel: given once init has run (never before, see names()), without
+    // a parent, for the dock to place; none while switched off.
+    initPlugin();
+    QVERIFY(panel);
+    QCOMPARE(panel->parent(), nullptr);
+    QCOMPARE(plugin->itemPopupApplet(QString()), panel.data());
+    QCOMPARE(panel->minimumSize(), panel->maximumSize()); // a fixed size, for the dock
+    QVERIFY(!panel->size().isEmpty());
+    plugin->pluginStateSwitched();
+    QCOMPARE(plugin->itemPopupApplet(QStringLiteral("selvar")), nullptr);
+    plugin->pluginStateSwitched();
+    QCOMPARE(plugin->itemPopupApplet(QStringLiteral("selvar")), panel.data());
 }
 
 QTEST_MAIN(TestSelvar)

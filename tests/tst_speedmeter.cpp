@@ -57,6 +57,7 @@ private slots:
     void update_data();
     void update();
     void keepsStorage();
+    void totalsSinceReset();
     void listChanges_data();
     void listChanges();
     void pairsByDevice_data();
@@ -197,6 +198,32 @@ void TestSpeedMeter::keepsStorage()
     QVERIFY(TrafficCounter::parse(text.constData(), text.size(), next));
     meter.update(next, 1500);
     QCOMPARE(next.interfaces.data(), second);
+}
+
+void TestSpeedMeter::totalsSinceReset()
+{
+    SpeedMeter meter;
+    TrafficCounter::Sample next = parsedNetDev(netDevText({{"eth0", 1000, 100}, {"eth1", 5, 5}}));
+    meter.reset(next);
+    QCOMPARE(meter.total().download, 0ULL);
+    QCOMPARE(meter.counters().download, 1005ULL);
+    QCOMPARE(meter.counters().upload, 105ULL);
+    // Two ticks, the second late and with a fallen counter: the bytes, not the rates, add up.
+    next = parsedNetDev(netDevText({{"eth0", 4000, 1600}, {"eth1", 5, 5}}));
+    meter.update(next, 1500);
+    next = parsedNetDev(netDevText({{"eth0", 10000, 1700}, {"eth1", 1, 1}}));
+    meter.update(next, 3000);
+    QCOMPARE(meter.total().download, 9000ULL);
+    QCOMPARE(meter.total().upload, 1600ULL);
+    QCOMPARE(meter.counters().download, 10001ULL);
+    QCOMPARE(meter.counters().upload, 1701ULL);
+    next = parsedNetDev(netDevText({{"eth0", 10000, 1700}}));
+    meter.reset(next);
+    QCOMPARE(meter.total().download, 0ULL);
+    QCOMPARE(meter.total().upload, 0ULL);
+    TrafficCounter::Sample failed;
+    meter.reset(failed);
+    QCOMPARE(meter.counters().download, 0ULL); // no reading, no counters
 }
 
 void TestSpeedMeter::listChanges_data()

@@ -89,6 +89,7 @@ private slots:
     void everyTickShowsItsOwnRate();
     void startAndStop();
     void freshBaselineOnStart();
+    void wholeReadingOnlyWhereAsked();
     void logsWhyTheRateIsZero();
     void lostNotificationsCheckEveryIndex();
     void listensOnlyWhileSampling();
@@ -160,6 +161,42 @@ void TestSpeedSampler::startAndStop()
     f.sampler.stop();
     QVERIFY(!f.sampler.isActive());
     QVERIFY(!f.timer()->isActive());
+}
+
+void TestSpeedSampler::wholeReadingOnlyWhereAsked()
+{
+    Fixture f;
+    QSignalSpy started(&f.sampler, &SpeedSampler::started);
+    f.write(1000, 1000);
+    fakeNow = 0;
+    f.sampler.start();
+    QCOMPARE(started.size(), 1);
+    TrafficCounter::Sample listing;
+    f.write(4000, 2500);
+    fakeNow += 3000;
+    f.tick();
+    QVERIFY(!listing.valid); // not asked for
+    QCOMPARE(f.sampler.lastElapsedMs(), 3000);
+    f.sampler.setListing(&listing);
+    f.write(7000, 4000);
+    fakeNow += 1500;
+    f.tick();
+    QVERIFY(listing.valid);
+    QCOMPARE(listing.interfaces.size(), std::size_t(1)); // eth0; lo never
+    QCOMPARE(listing.interfaces[0].nameText(), QLatin1String("eth0"));
+    QCOMPARE(listing.interfaces[0].download, 7000ULL);
+    QCOMPARE(f.sampler.totals().download, 6000ULL);
+    QCOMPARE(f.sampler.totals().upload, 3000ULL);
+    QCOMPARE(f.sampler.counters().download, 7000ULL);
+    f.sampler.setListing(nullptr);
+    f.write(9000, 4000);
+    fakeNow += 1500;
+    f.tick();
+    QCOMPARE(listing.interfaces[0].download, 7000ULL);
+    f.sampler.stop();
+    f.sampler.start();
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(f.sampler.totals().download, 0ULL);
 }
 
 void TestSpeedSampler::freshBaselineOnStart()

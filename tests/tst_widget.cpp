@@ -883,8 +883,8 @@ void TestWidget::accessibleNames()
 
 void TestWidget::countedInterfacesNamed()
 {
-    // A file that is not the kernel's counts every interface but lo; the tips name them, and
-    // a screen reader says them after the rate.
+    // A file that is not the kernel's counts every interface but lo; a screen reader says
+    // them after the rate. No tool tip: none would ever show in a dock.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dev"));
     writeTestFile(path, netDevText({{"lo", 1, 1}, {"wlp2s0", 1000, 1000}, {"enp3s0", 0, 0}}));
@@ -893,7 +893,7 @@ void TestWidget::countedInterfacesNamed()
                   netDevText({{"lo", 1, 1}, {"wlp2s0", 1000 + 3 * 12288, 1000}, {"enp3s0", 0, 0}}));
     widget.refreshSpeed(Widget::speedIntervalMs);
     for (const char *name : {"label_up", "label_down"})
-        QCOMPARE(label(widget, name)->toolTip(), QStringLiteral("wlp2s0, enp3s0"));
+        QVERIFY(label(widget, name)->toolTip().isEmpty());
     QCOMPARE(label(widget, "label_down")->accessibleDescription(),
              QStringLiteral("24 K/s on wlp2s0, enp3s0"));
     QCOMPARE(label(widget, "label_up")->accessibleDescription(),
