@@ -27,6 +27,15 @@ protected:
     }
 };
 
+// An area of `width` in a dock's `window`, shown with it.
+CellArea *addArea(QWidget &window, int width)
+{
+    auto *area = new CellArea(&window);
+    area->setFixedSize(width, 52);
+    area->show();
+    return area;
+}
+
 class TestCellWidthWatcher : public QObject
 {
     Q_OBJECT
@@ -52,8 +61,7 @@ void TestCellWidthWatcher::noArea()
 void TestCellWidthWatcher::areaBeforeTheItemIsInIt()
 {
     QWidget window;
-    auto *area = new CellArea(&window);
-    area->setFixedSize(36, 52);
+    CellArea *area = addArea(window, 36);
     window.show();
     QWidget item;
     CellWidthWatcher watcher(&item, "CellArea");
@@ -74,16 +82,13 @@ void TestCellWidthWatcher::areaBeforeTheItemIsInIt()
 void TestCellWidthWatcher::areaHoldingTheItemFirst()
 {
     QWidget window;
-    auto *first = new CellArea(&window);
-    first->setFixedSize(40, 52);
+    CellArea *first = addArea(window, 40);
     window.show();
     auto *item = new QWidget;
     CellWidthWatcher watcher(item, "CellArea");
     QCOMPARE(watcher.width(), 40);
 
-    auto *second = new CellArea(&window);
-    second->setFixedSize(66, 52);
-    second->show();
+    CellArea *second = addArea(window, 66);
     auto *cell = new QWidget(second);
     auto *box = new QWidget(cell);
     item->setParent(box);
@@ -103,11 +108,9 @@ void TestCellWidthWatcher::areaHoldingTheItemFirst()
 void TestCellWidthWatcher::hiddenAreaLeftOut()
 {
     QWidget window;
-    auto *hidden = new CellArea(&window);
-    hidden->setFixedSize(40, 52);
+    CellArea *hidden = addArea(window, 40);
     hidden->hide();
-    auto *shown = new CellArea(&window);
-    shown->setFixedSize(46, 52);
+    CellArea *shown = addArea(window, 46);
     window.show();
     QWidget item;
     CellWidthWatcher watcher(&item, "CellArea");
