@@ -28,8 +28,6 @@ void CellWidthWatcher::rescan()
                 watch(child);
         }
     }
-    if (areas.isEmpty())
-        qCDebug(lcSelvar) << "no" << areaClass << "in the dock: its side cells' width is unknown";
     update();
 }
 
@@ -61,6 +59,8 @@ void CellWidthWatcher::update()
     if (width == known)
         return;
     known = width;
+    if (!area)
+        qCDebug(lcSelvar) << "no" << areaClass << "shown: the item's side cell's width is unknown";
     Q_EMIT widthChanged(width);
 }
 

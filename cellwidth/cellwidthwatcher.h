@@ -29,9 +29,6 @@ public:
     /// is none.
     int width() const { return known; }
 
-    /// Looks for the areas again, among the windows as they are now.
-    void rescan();
-
 Q_SIGNALS:
     void widthChanged(int width);
 
@@ -39,6 +36,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Looks for the areas among the windows as they are now.
+    void rescan();
     void watch(QWidget *area);
     QWidget *chosenArea() const;
     void update();

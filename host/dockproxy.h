@@ -62,6 +62,5 @@ private:
     Dock::DisplayMode mode = Dock::Full;
     QList<QPointer<QuickCell>> quickCells;
     QPointer<QuickPluginWindow> area; // the panel's
-
     QPixmap picture;
 };
