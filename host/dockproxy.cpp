@@ -7,6 +7,7 @@
 #include "pluginsiteminterface.h"
 #include "quickcell.h"
 #include "quickpicture.h"
+#include "quickpluginwindow.h"
 #include "settingsstore.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,20 @@ DockProxy::DockProxy(Panel &panel, SettingsStore &settings, Log log, const QStri
       settings(settings),
       sizesOwnItems(QVersionNumber::fromString(api) > QVersionNumber(1, 2, 2)),
       style(style)
-{ }
+{
+    // The 6.0 dock's area is there before it loads its plugins.
+    if (style == Style::QuickArea) {
+        area = new QuickPluginWindow(&panel);
+        area->follow(position, mode, panel.thickness());
+        area->show();
+    }
+}
 
 void DockProxy::setPosition(Dock::Position newPosition)
 {
     position = newPosition;
+    if (area)
+        area->follow(position, mode, panel.thickness());
     for (QuickCell *cell : std::as_const(quickCells)) {
         if (cell)
             cell->setPosition(position);
@@ -34,6 +44,8 @@ void DockProxy::setPosition(Dock::Position newPosition)
 void DockProxy::setDisplayMode(Dock::DisplayMode newMode)
 {
     mode = newMode;
+    if (area)
+        area->follow(position, mode, panel.thickness());
     for (QuickCell *cell : std::as_const(quickCells)) {
         if (cell)
             cell->setDisplayMode(mode);

@@ -12,6 +12,7 @@
 
 class Panel;
 class QuickCell;
+class QuickPluginWindow;
 class SettingsStore;
 
 /// The host's side of a plugin: its items go into the panel, its settings into the store.
@@ -60,5 +61,6 @@ private:
     Dock::Position position = Dock::Bottom;
     Dock::DisplayMode mode = Dock::Full;
     QList<QPointer<QuickCell>> quickCells;
+    QPointer<QuickPluginWindow> area; // the panel's
     QPixmap picture;
 };

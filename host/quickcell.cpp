@@ -56,13 +56,13 @@ QSize QuickCell::suitableSize() const
     return QSize(qMax(hint.width(), least), height);
 }
 
-int QuickCell::areaThickness() const
+int QuickCell::areaThickness(Dock::Position position, Dock::DisplayMode mode, int dockThickness)
 {
     if (mode == Dock::Full)
         return dockThickness;
     // Fashion mode, as measured in the 6.0 dock from 40 to 100 px: a row of half the dock
     // less its margins (all of it up to 42 px), a column 8 to 14 px narrower than the dock.
-    if (vertical())
+    if (position == Dock::Left || position == Dock::Right)
         return dockThickness - 2 * (qBound(0, dockThickness - 46, 3) + 4);
     return dockThickness <= 42 ? dockThickness - 8 : (dockThickness - 8) / 2 + 4;
 }

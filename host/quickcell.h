@@ -35,7 +35,8 @@ public:
     /// The size the dock gives the item now, from its size hint.
     QSize suitableSize() const;
     /// How thick the area is across the dock: the dock's own thickness in efficient mode.
-    int areaThickness() const;
+    int areaThickness() const { return areaThickness(edge, mode, dockThickness); }
+    static int areaThickness(Dock::Position position, Dock::DisplayMode mode, int dockThickness);
 
     /// The dock moved to another edge: cell and box follow, the item is fixed again.
     void setPosition(Dock::Position position);

@@ -37,6 +37,10 @@ public:
     /// high, whatever the item asks for (the 6.0 dock: 16), the item lies there in a row that
     /// low; 0 where the dock gives it a column.
     int sideRowHeight = 0;
+    /// The width of the cell that holds the item on a side edge, where the dock lets the item
+    /// find it; 0 where not. The dock sizes that cell from its own width, never from the
+    /// item's hint.
+    int sideCellWidth = 0;
 
     /// Whether the item lies in a row: on a horizontal dock, or in a side edge's low box.
     bool inRow() const { return orientation == Qt::Horizontal || sideRowHeight > 0; }

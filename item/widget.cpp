@@ -34,6 +34,7 @@ Widget::Widget(QWidget *parent, const QString &netDevPath, bool refreshing,
     ui->horizontalLayout_2->setSizeConstraint(QLayout::SetNoConstraint);
     uploadText = ui->label_up->text();
     downloadText = ui->label_down->text();
+    watchBox();
     Init(refreshing, sysfsPath);
     ui->label_down->setMinimumHeight(18);
     ui->label_up->setMinimumHeight(18);
@@ -182,7 +183,7 @@ QSize Widget::iconSizeFor(int height, int divisor)
     return ItemLayout::iconSize(height, divisor);
 }
 
-QFont Widget::rateFontFor(int height) const
+QFont Widget::rateFontFor(int height, int room) const
 {
     QFont font;
     if (height >= formHeight)
@@ -190,8 +191,22 @@ QFont Widget::rateFontFor(int height) const
     else if (height >= lowestCellHeight) // from 8 pixels at 20 up to about the 11 of 8 points
         font.setPixelSize(qMax(8, height * 11 / formHeight));
     else // two lines in a box lower than that
-        font.setPixelSize(dockLayout.lowRow ? smallestTextPixels : lowBoxPixels);
+        font.setPixelSize(lowBoxTextPixels(room));
     return font;
+}
+
+int Widget::lowBoxTextPixels(int room) const
+{
+    if (!dockLayout.lowRow)
+        return lowBoxPixels;
+    if (dockLayout.orientation != Qt::Vertical || room <= 0)
+        return smallestTextPixels;
+    QFont font;
+    font.setPixelSize(lowBoxPixels);
+    const int textWidth
+            = RateText::measured(font, RateText::Shape::OneLine, ui->label_up).size.width();
+    const int width = ItemLayout::rowWidth(dockLayout.across(), parts(), textWidth);
+    return width <= room ? lowBoxPixels : smallestTextPixels;
 }
 
 QSize Widget::sizeHint() const
@@ -203,10 +218,10 @@ QSize Widget::sizeHint() const
     const int across = dockLayout.across();
     if (!dockLayout.inRow())
         hint = QSize(across, columnHeight(across));
-    else if (dockLayout.orientation == Qt::Vertical) // no wider than the dock, tab or not
-        hint = QSize(rowWidth(across, RateText::Shape::OneLine), across);
+    else if (dockLayout.orientation == Qt::Vertical) // no wider than the cell, tab or not
+        hint = QSize(rowWidth(across, RateText::Shape::OneLine, dockLayout.sideCellWidth), across);
     else
-        hint = QSize(rowWidth(across), across);
+        hint = QSize(rowWidth(across, RateText::Shape::Row, 0), across);
     hintDpi = dpi;
     return hint;
 }
@@ -221,14 +236,14 @@ ItemLayout::Parts Widget::parts() const
     return {gaugeWanted, temperature->naturalSide(), divisor};
 }
 
-int Widget::rateWidth(int height, RateText::Shape shape) const
+int Widget::rateWidth(int height, RateText::Shape shape, int room) const
 {
-    return RateText::measured(rateFontFor(height), shape, ui->label_up).size.width();
+    return RateText::measured(rateFontFor(height, room), shape, ui->label_up).size.width();
 }
 
-int Widget::rowWidth(int height, RateText::Shape shape) const
+int Widget::rowWidth(int height, RateText::Shape shape, int room) const
 {
-    return ItemLayout::rowWidth(height, parts(), rateWidth(height, shape));
+    return ItemLayout::rowWidth(height, parts(), rateWidth(height, shape, room));
 }
 
 int Widget::columnRateHeight(int width) const
@@ -278,6 +293,18 @@ void Widget::setDockThickness(int thickness, int margin)
     followHint(before);
 }
 
+void Widget::setSideCellWidth(int width)
+{
+    if (width == dockLayout.sideCellWidth)
+        return;
+    const QSize before = sizeHint();
+    dockLayout.sideCellWidth = width;
+    // Only a fashion side edge's text follows the cell; elsewhere nothing changes.
+    hint = QSize();
+    if (sizeHint() != before)
+        followHint(before);
+}
+
 void Widget::followHint(QSize before)
 {
     hint = QSize(); // the state it measured changed
@@ -294,9 +321,19 @@ void Widget::dropStaleFix()
     // the hint changes, and the 6.0 dock may work it out from a dock not laid out yet. Such a
     // size belongs to a state that is gone: the item takes its hint, which asks for no more
     // than the dock gives (ItemLayout).
-    const QSize hint = sizeHint();
-    if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != hint)
-        setFixedSize(hint);
+    QSize target = sizeHint();
+    // The 6.0 dock falls back to a narrower box where it measures while its window is not
+    // laid out, and keeps it until its size changes: the item takes the row it asks for in a
+    // cell that narrow.
+    if (inSideRow() && box && box->width() > 0 && box->width() < target.width())
+        target.setWidth(rowWidth(target.height(), RateText::Shape::OneLine, box->width()));
+    if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != target)
+        setFixedSize(target);
+}
+
+bool Widget::inSideRow() const
+{
+    return dockLayout.orientation == Qt::Vertical && dockLayout.sideRowHeight > 0;
 }
 
 void Widget::arrange(QSize size)
@@ -305,13 +342,15 @@ void Widget::arrange(QSize size)
         return;
     releaseRates();
     ui->verticalLayout_2->removeItem(lineGap);
+    // A side edge's low box takes the larger text only where it fits the cell and the item.
+    const int room = qMin(dockLayout.sideCellWidth, size.width());
     const ItemLayout::Choice choice = dockLayout.choose(
             size, parts(),
-            [this](int height) { return rateWidth(height, RateText::Shape::OneLine); },
+            [this, room](int height) { return rateWidth(height, RateText::Shape::OneLine, room); },
             [this](int width) { return columnRateHeight(width); });
     switch (choice.arrangement) {
     case Arrangement::Row:
-        arrangeRow(choice.rowHeight);
+        arrangeRow(choice.rowHeight, room);
         break;
     case Arrangement::Column:
         arrangeColumn(choice.columnWidth);
@@ -322,7 +361,7 @@ void Widget::arrange(QSize size)
     }
 }
 
-void Widget::arrangeRow(int height)
+void Widget::arrangeRow(int height, int room)
 {
     arranged = Arrangement::Row;
     stackRates(false);
@@ -330,7 +369,7 @@ void Widget::arrangeRow(int height)
     const bool fitted = height < formHeight;
     int rowHeight = (fitted ? height : formHeight) / 2;
     const RateText text
-            = RateText::measured(rateFontFor(height), RateText::Shape::Row, ui->label_up);
+            = RateText::measured(rateFontFor(height, room), RateText::Shape::Row, ui->label_up);
     if (height < lowestCellHeight) {
         // Each line as high as its text, the upper one's descent over the lower one's leading.
         rowHeight = text.size.height();
@@ -510,6 +549,9 @@ bool Widget::event(QEvent *event)
         if (!isWindow())
             QMetaObject::invokeMethod(this, &Widget::dropStaleFix, Qt::QueuedConnection);
         break;
+    case QEvent::ParentChange:
+        watchBox();
+        break;
     case QEvent::FontChange:
     case QEvent::ApplicationFontChange:
     case QEvent::StyleChange:
@@ -557,6 +599,23 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 #else
     move(event->globalPos() - pressPos);
 #endif
+}
+
+void Widget::watchBox()
+{
+    // A side edge's box may be narrower than the item's hint (dropStaleFix()).
+    if (box)
+        box->removeEventFilter(this);
+    box = isWindow() ? nullptr : parentWidget();
+    if (box)
+        box->installEventFilter(this);
+}
+
+bool Widget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == box && event->type() == QEvent::Resize && inSideRow())
+        dropStaleFix();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Widget::resizeEvent(QResizeEvent *event)

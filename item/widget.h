@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -74,9 +75,12 @@ public:
 
     /// The rate labels' font for a row of `height` pixels: pointSizeFor() from formHeight
     /// up, a pixel size that fits half the height (at least 8 pixels) below it, and in a box
-    /// lower than lowestCellHeight lowBoxPixels, or in fashion mode, whose side cells are
-    /// narrower, smallestTextPixels.
-    QFont rateFontFor(int height) const;
+    /// lower than lowestCellHeight lowBoxTextPixels(`room`).
+    QFont rateFontFor(int height, int room) const;
+    /// The rates' pixel size in a box lower than lowestCellHeight: lowBoxPixels; in fashion
+    /// mode, whose side cells are narrower than the dock, only where a row of it fits `room`
+    /// pixels across a side edge, else smallestTextPixels.
+    int lowBoxTextPixels(int room) const;
     /// Two lines of it share a 16 pixel box, their blank leading overlapping.
     static constexpr int lowBoxPixels = 7;
 
@@ -95,6 +99,9 @@ public:
     /// The dock's size across it and its margin on each side of the item, where the dock
     /// tells them; a thickness of 0 is unknown.
     void setDockThickness(int thickness, int margin);
+    /// The width of the cell the dock holds the item in on a side edge (ItemLayout::
+    /// sideCellWidth); 0 where it is not known.
+    void setSideCellWidth(int width);
     const ItemLayout &dockState() const { return dockLayout; }
     Arrangement arrangement() const { return arranged; }
 
@@ -114,6 +121,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -124,21 +132,25 @@ private:
     ItemLayout::Parts parts() const;
     // The widest rate's width in a row of `height` pixels, and its height fitted to a
     // column `width` pixels wide, measured as the rate labels draw them.
-    int rateWidth(int height, RateText::Shape shape) const;
+    // `room`: the width across a side edge that a low box's text may take (lowBoxTextPixels).
+    int rateWidth(int height, RateText::Shape shape, int room) const;
     int columnRateHeight(int width) const;
-    int rowWidth(int height, RateText::Shape shape = RateText::Shape::Row) const;
+    int rowWidth(int height, RateText::Shape shape, int room) const;
     int columnHeight(int width) const;
     // Lays the parts out for `size`: fonts, arrows, gauge and which parts show.
     void arrange(QSize size);
-    void arrangeRow(int height);
+    void arrangeRow(int height, int room);
     void arrangeColumn(int width);
     void arrangeSingle(QSize size);
     // After a change of the dock's state that gave a hint other than `before`: the parts
     // arranged anew, and a size the dock fixed from the old hint let go of.
     void followHint(QSize before);
     // A size a dock fixed that is not the item's hint any more is let go of: the item takes
-    // its hint.
+    // its hint, on a side edge no wider than the box that holds it.
     void dropStaleFix();
+    bool inSideRow() const;
+    // Follows the size of the widget that holds the item.
+    void watchBox();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).
     void stackRates(bool underArrows);
     void setRateText(const RateText &text);
@@ -172,6 +184,9 @@ private:
     QString uploadText;
     QString downloadText;
     QString countedNames; // "wlp2s0, enp3s0"
+
+    // The box the dock holds the item in, watched for its size on a side edge.
+    QPointer<QWidget> box;
 
     Ui_Widget *ui;
     // Between the two rates of a row in a low box, where the lines' boxes overlap; out of

@@ -3,6 +3,7 @@
 
 #include "selvar.h"
 
+#include "cellwidthwatcher.h"
 #include "detailpanel.h"
 #include "docksizewatcher.h"
 #include "selvarlog.h"
@@ -32,6 +33,9 @@ template<typename T> T dockProperty(const char *name, T missing)
 // Across a side edge dde-dock 6 holds an older plugin's item in a box this high, whatever the
 // item asks for.
 constexpr int dock6SideBoxHeight = 16;
+// And makes each of those boxes' cells as wide as its quick-plugin area, which it sizes from
+// its own width.
+const char dock6CellArea[] = "QuickPluginWindow";
 
 // dde-dock 6 switches a plugin off and on only while its item is announced: a withdrawn
 // item could never be switched on again, nor found in its plugin list.
@@ -85,8 +89,12 @@ void Selvar::init(PluginProxyInterface *proxyInter)
     speedWidget->setDockThickness(smallestNewestDock, newestLoaderMargin);
 #endif
     tipsLabel = newTipsLabel();
-    if (switchesAnnouncedItemsOnly())
+    if (switchesAnnouncedItemsOnly()) {
         speedWidget->setSideRowHeight(dock6SideBoxHeight);
+        auto *cellWidth = new CellWidthWatcher(speedWidget, dock6CellArea, this);
+        speedWidget->setSideCellWidth(cellWidth->width());
+        connect(cellWidth, &CellWidthWatcher::widthChanged, speedWidget, &Widget::setSideCellWidth);
+    }
     detailPanel = new DetailPanel(speedWidget->speedSampler(), speedWidget->temperatureGauge());
     // Where the dock switches only announced items, a switched-off item is announced hidden.
     if (!enabled && switchesAnnouncedItemsOnly())

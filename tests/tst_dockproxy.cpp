@@ -10,6 +10,7 @@
 #include "pluginloader.h"
 #include "pluginsiteminterface.h"
 #include "quickcell.h"
+#include "quickpluginwindow.h"
 #include "settingsstore.h"
 
 #include <QContextMenuEvent>
@@ -37,6 +38,7 @@ private slots:
     void systemCellHeight_data();
     void systemCellHeight();
     void quickArea();
+    void quickAreaShownBeforeThePlugin();
 
 private:
     PluginLoader loader {QStringLiteral(SELVAR_DOCK_PATH)};
@@ -241,6 +243,34 @@ void TestDockProxy::systemCellHeight()
     QFETCH(int, dockHeight);
     QFETCH(int, cellHeight);
     QCOMPARE(Cell::systemThickness(dockHeight), cellHeight);
+}
+
+// The 6.0 dock shows its quick-plugin area before it starts a plugin: across a side edge as wide
+// as the cells it will give the plugin's items, through changes of edge and display mode.
+void TestDockProxy::quickAreaShownBeforeThePlugin()
+{
+    SettingsStore settings(settingsFile);
+    Panel panel(60, Qt::Vertical);
+    DockProxy proxy(panel, settings, {}, "1.1.1", DockProxy::Style::QuickArea);
+    proxy.setPosition(Dock::Left);
+    proxy.setDisplayMode(Dock::Compact);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QList<QuickPluginWindow *> areas = panel.findChildren<QuickPluginWindow *>();
+    QCOMPARE(areas.size(), 1);
+    QuickPluginWindow *area = areas.first();
+    QVERIFY(area->isVisible());
+    QCOMPARE(area->width(), 46); // the fashion-mode column of a 60 px dock
+    QCOMPARE(area->width(), QuickCell::areaThickness(Dock::Left, Dock::Compact, 60));
+    proxy.setDisplayMode(Dock::Full);
+    QCOMPARE(area->width(), 60);
+    proxy.setPosition(Dock::Right);
+    proxy.setDisplayMode(Dock::Compact);
+    QCOMPARE(area->width(), 46);
+
+    // The other docks have none.
+    DockProxy cells(panel, settings);
+    QCOMPARE(panel.findChildren<QuickPluginWindow *>().size(), 1);
 }
 
 // The 6.0 dock's way: a picture first, then a quick cell that follows a display-mode change

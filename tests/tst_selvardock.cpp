@@ -452,6 +452,13 @@ void TestSelvarDock::dock60_data()
                                       << "40"
                                       << "32x16"
                                       << "(2\\d|3[0-2])x16";
+    // Its quick-plugin area is there before the plugin starts, as wide as its side cells: a
+    // cell that holds two lines of 7 px text gets a row wider than the 32 px of 6 px text.
+    QTest::newRow("right-fashion-100") << "right"
+                                       << "0"
+                                       << "100"
+                                       << "86x16"
+                                       << "(3[3-9]|[4-8]\\d)x16";
     QTest::newRow("left-efficient-100") << "left"
                                         << "1"
                                         << "100"

@@ -118,6 +118,7 @@ private slots:
     void fitsCell();
     void sixDock_data();
     void sixDock();
+    void sixDockNarrowBox();
     void newestLoader_data();
     void newestLoader();
     void roomierCellShowsAskedArrangement_data();
@@ -706,6 +707,9 @@ void TestWidget::sixDock()
     };
     tell(fashion);
     SixDock dock(widget, orientation, fashion, dockSize);
+    // The quick-plugin area's width, which the plugin finds before the dock measures.
+    if (orientation == Qt::Vertical)
+        widget->setSideCellWidth(dock.columnWidth());
     dock.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dock.cell));
 
@@ -718,20 +722,83 @@ void TestWidget::sixDock()
             QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
     }
     verifyBothRates(widget);
-    // Only a fashion-mode side cell, 32 pixels wide on a 40 pixel dock, takes smaller text.
-    if (!fashion || orientation == Qt::Horizontal) {
-        for (const char *name : {"label_up", "label_down"})
-            QVERIFY(QFontInfo(label(*widget, name)->font()).pixelSize() >= Widget::lowBoxPixels);
-    }
+    // Only a fashion-mode side cell too narrow for two lines of 7 pixels takes smaller text:
+    // the 32 pixels of a 40 pixel dock, not the 46 of a 60 pixel one.
+    const bool fashionSide = fashion && orientation == Qt::Vertical;
+    const int least = fashionSide ? widget->lowBoxTextPixels(dock.columnWidth())
+                                  : int(Widget::lowBoxPixels);
+    if (fashionSide && dockSize == 40)
+        QCOMPARE(least, int(Widget::smallestTextPixels));
+    if (fashionSide && dockSize >= 60)
+        QCOMPARE(least, int(Widget::lowBoxPixels));
+    for (const char *name : {"label_up", "label_down"})
+        QVERIFY(QFontInfo(label(*widget, name)->font()).pixelSize() >= least);
 
     // The other display mode at run time: the dock leaves the item's size as it was.
     SixDock other(widget, orientation, !fashion, dockSize);
+    if (orientation == Qt::Vertical)
+        widget->setSideCellWidth(other.columnWidth());
     tell(!fashion);
     other.layOut();
     other.cell.show();
     QCOMPARE(other.shown(), widget->rect());
     verifyReadable(widget, widget->rect());
     verifyBothRates(widget);
+}
+
+// On a side edge the 6.0 dock falls back to a 30 pixel box where it measures while its window
+// is not laid out, and keeps it until its size changes: the item shows the smaller text, whole
+// inside that box, and takes its hint again when the box grows.
+void TestWidget::sixDockNarrowBox()
+{
+    Fixture counters;
+    unsigned long long total = 1000000;
+    counters.write(netDev(total, total));
+    QWidget cell;
+    auto *box = new QWidget(&cell);
+    auto *widget = new Widget(box, counters.path);
+    widget->setSideRowHeight(16);
+    widget->setOrientation(Qt::Vertical);
+    widget->setLowRow(true);
+    widget->setTemperatureStatus(false);
+    widget->changeIconMultiple(Widget::iconDivisor);
+    const int cellWidth = 56; // a 70 pixel dock's
+    widget->setSideCellWidth(cellWidth);
+    QCOMPARE(widget->lowBoxTextPixels(cellWidth), int(Widget::lowBoxPixels));
+    const QSize hint = widget->sizeHint();
+    QVERIFY(hint.width() <= cellWidth);
+    cell.setFixedSize(cellWidth, 16);
+    widget->setFixedSize(47, 16); // the top edge's hint, fixed when the dock moved
+    box->setFixedSize(30, 16);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QCoreApplication::sendPostedEvents();
+
+    QVERIFY(widget->width() < hint.width());
+    showRate(*widget, counters, total, 999u << 20);
+    QCoreApplication::sendPostedEvents();
+    verifyBothRates(widget);
+    verifyReadable(widget, widget->rect());
+    // The labels may reach past the box by their empty room and the row's tab; the text
+    // drawn does not.
+    for (const char *name : {"label_up", "label_down"}) {
+        const QLabel *rate = label(*widget, name);
+        const QFontMetrics metrics = rate->fontMetrics();
+        const int left = metrics.boundingRect(rate->rect(), rate->alignment(), rate->text()).left();
+        const int right = left + metrics.boundingRect(rate->text().trimmed()).right();
+        QVERIFY2(rate->mapTo(widget, QPoint(right, 0)).x() < box->width(), name);
+    }
+    QCOMPARE(QFontInfo(label(*widget, "label_down")->font()).pixelSize(),
+             int(Widget::smallestTextPixels));
+
+    // The dock's size changes: it lays the box out from the hint again.
+    box->setFixedSize(hint.width(), 16);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(widget->size(), hint);
+    verifyBothRates(widget);
+    verifyReadable(widget, widget->rect());
+    QCOMPARE(QFontInfo(label(*widget, "label_down")->font()).pixelSize(),
+             int(Widget::lowBoxPixels));
 }
 
 // The newest dock's loader takes the item into a window of its own with 4 pixels around it,
