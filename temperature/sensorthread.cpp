@@ -6,8 +6,10 @@
 #include "selvarlog.h"
 #include "temperaturereader.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -17,17 +19,36 @@
 #include <pthread.h>
 #include <signal.h>
 
+using Clock = std::chrono::steady_clock;
+
+// Whose turn it is to read a file, shared by every object that reads it and by the threads
+// they left behind.
+struct SensorThread::FileTurn
+{
+    std::mutex mutex;
+    std::condition_variable free;
+    bool busy = false; // a read of the file is in progress
+};
+
 struct SensorThread::Shared
 {
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake; // the reading thread's
+    std::condition_variable paced; // the pacing thread's
     bool wanted = false; // a reading is asked for
-    bool reading = false; // the thread is in read()
-    bool quit = false;
+    bool reading = false; // the thread is in read(), or waits for its turn
+    std::atomic<bool> quit {false}; // also read under the file's turn
     bool posted = false; // `last` was posted, and its owner shows it
+    bool late = false; // the deadline passed on the read in progress, and the owner was told
+    bool pacing = false;
+    std::chrono::milliseconds deadline;
+    std::chrono::milliseconds period {periodMs};
+    Clock::time_point askedAt; // of the read in progress
+    Clock::time_point nextPaced;
     Reading last;
     SensorThread *owner = nullptr; // null once it is gone
     Read read;
+    std::shared_ptr<FileTurn> turn; // none: reads of its own
 };
 
 namespace {
@@ -61,11 +82,33 @@ constexpr std::chrono::milliseconds graceOnLeaving(100);
 
 } // namespace
 
+std::shared_ptr<SensorThread::FileTurn> SensorThread::turnOf(const QString &file)
+{
+    // Never freed: a thread left in a read may still use them while the process exits.
+    static auto *mutex = new std::mutex;
+    static auto *turns = new std::map<QString, std::weak_ptr<FileTurn>>;
+    const std::lock_guard<std::mutex> lock(*mutex);
+    for (auto it = turns->begin(); it != turns->end();)
+        it = it->second.expired() ? turns->erase(it) : std::next(it);
+    std::weak_ptr<FileTurn> &known = (*turns)[file];
+    std::shared_ptr<FileTurn> turn = known.lock();
+    if (!turn)
+        known = turn = std::make_shared<FileTurn>();
+    return turn;
+}
+
 SensorThread::SensorThread(Read read, QObject *parent, int deadline)
-    : QObject(parent), shared(std::make_shared<Shared>()), deadline(deadline)
+    : QObject(parent), shared(std::make_shared<Shared>())
 {
     shared->read = std::move(read);
     shared->owner = this;
+    shared->deadline = std::chrono::milliseconds(deadline);
+}
+
+SensorThread::SensorThread(Read read, const QString &file, QObject *parent, int deadline)
+    : SensorThread(std::move(read), parent, deadline)
+{
+    shared->turn = turnOf(file);
 }
 
 SensorThread::~SensorThread()
@@ -78,10 +121,18 @@ SensorThread::~SensorThread()
         shared->quit = true;
         shared->owner = nullptr; // and with it the readings it would post
         shared->wake.notify_all();
+        shared->paced.notify_all();
+        if (shared->turn) {
+            // Taken, so that a thread waiting for its turn either sees quit or is waiting.
+            const std::lock_guard<std::mutex> turnLock(shared->turn->mutex);
+            shared->turn->free.notify_all();
+        }
         if (worker.joinable())
             reading = !shared->wake.wait_for(lock, graceOnLeaving,
                                              [&] { return !shared->reading; });
     }
+    if (pacer.joinable())
+        pacer.join(); // it never waits for a read
     if (!worker.joinable())
         return;
     if (!reading) {
@@ -108,61 +159,123 @@ SensorThread::Read SensorThread::temperature(const QString &path)
     };
 }
 
+bool SensorThread::startThread(std::thread &thread, void (*body)(std::shared_ptr<Shared>),
+                               const char *name)
+{
+    if (thread.joinable())
+        return true;
+    // The dock's signals stay with the threads that handle them; the faults a thread can
+    // cause itself stay unblocked, so that they are reported as on any thread.
+    sigset_t all, previous;
+    sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigdelset(&all, fault);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+        thread = std::thread(body, shared);
+        pthread_setname_np(thread.native_handle(), name);
+    } catch (const std::system_error &error) {
+        qCWarning(lcSelvar, "temperature: cannot start the %s thread: %s", name, error.what());
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (thread.joinable())
+        return true;
+    emit readingReady({std::nullopt, QString(), QStringLiteral("the reading thread cannot start")});
+    return false;
+}
+
+bool SensorThread::ask(Shared &shared)
+{
+    const Clock::time_point now = Clock::now();
+    if (!shared.wanted && !shared.reading) {
+        shared.wanted = true;
+        shared.askedAt = now;
+        shared.wake.notify_one();
+        return false;
+    }
+    if (shared.late || now - shared.askedAt < shared.deadline)
+        return false;
+    // Not doubled; past the deadline the owner is told once, and the reading that comes at
+    // last is posted whatever it is.
+    shared.late = true;
+    shared.posted = false;
+    return true;
+}
+
 void SensorThread::request()
 {
-    if (!worker.joinable()) {
-        // The dock's signals stay with the threads that handle them; the faults a thread
-        // can cause itself stay unblocked, so that they are reported as on any thread.
-        sigset_t all, previous;
-        sigfillset(&all);
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-            sigdelset(&all, fault);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-        try {
-            worker = std::thread(run, shared);
-            pthread_setname_np(worker.native_handle(), "selvar-sensor");
-        } catch (const std::system_error &error) {
-            qCWarning(lcSelvar, "temperature: cannot start the reading thread: %s", error.what());
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (!worker.joinable()) {
-            emit readingReady(
-                    {std::nullopt, QString(), QStringLiteral("the reading thread cannot start")});
-            return;
-        }
-    }
-    bool lateNow = false;
+    if (!startThread(worker, run, "selvar-sensor"))
+        return;
     QString sensor; // of the last reading, for the tip of a late one
     {
         const std::lock_guard<std::mutex> lock(shared->mutex);
-        if (!shared->wanted && !shared->reading) {
-            shared->wanted = true;
-            askedAt = std::chrono::steady_clock::now();
-        } else if (!late && std::chrono::steady_clock::now() - askedAt >= deadline) {
-            // Not doubled; past the deadline the owner is told once, and the reading that
-            // comes at last is posted whatever it is.
-            late = lateNow = true;
-            shared->posted = false;
-            sensor = shared->last.sensor;
-        } else {
+        if (!ask(*shared))
             return;
-        }
+        sensor = shared->last.sensor;
     }
-    if (!lateNow) {
-        shared->wake.notify_one();
+    tellLate(sensor);
+}
+
+void SensorThread::start(int period)
+{
+    if (!startThread(worker, run, "selvar-sensor") || !startThread(pacer, pace, "selvar-pacer"))
         return;
+    QString sensor;
+    {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->pacing = true;
+        shared->period = std::chrono::milliseconds(period);
+        shared->nextPaced = Clock::now() + shared->period;
+        shared->paced.notify_one();
+        if (!ask(*shared)) // the first at once
+            return;
+        sensor = shared->last.sensor;
     }
-    const QString problem
-            = QStringLiteral("it did not answer within %1 s").arg(double(deadline.count()) / 1000);
-    qCWarning(lcSelvar, "temperature: %s: %s", qUtf8Printable(named(sensor)),
-              qUtf8Printable(problem));
-    emit readingReady({std::nullopt, sensor, problem});
+    tellLate(sensor);
+}
+
+void SensorThread::stop()
+{
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->pacing = false;
+    shared->paced.notify_one();
+}
+
+bool SensorThread::started() const
+{
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    return shared->pacing;
 }
 
 bool SensorThread::waiting() const
 {
     const std::lock_guard<std::mutex> lock(shared->mutex);
     return shared->wanted || shared->reading;
+}
+
+void SensorThread::pace(std::shared_ptr<Shared> shared)
+{
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    while (!shared->quit) {
+        if (!shared->pacing) {
+            shared->paced.wait(lock);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < shared->nextPaced) {
+            shared->paced.wait_until(lock, shared->nextPaced);
+            continue; // due, stopped, started again or going
+        }
+        shared->nextPaced += shared->period;
+        if (shared->nextPaced <= now) // behind, after a suspend: from now on
+            shared->nextPaced = now + shared->period;
+        if (!ask(*shared))
+            continue;
+        SensorThread *owner = shared->owner;
+        const QString sensor = shared->last.sensor;
+        QMetaObject::invokeMethod(
+                owner, [owner, sensor] { owner->tellLate(sensor); }, Qt::QueuedConnection);
+    }
 }
 
 void SensorThread::run(std::shared_ptr<Shared> shared)
@@ -175,31 +288,60 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
         shared->wanted = false;
         shared->reading = true;
         lock.unlock();
-        const Reading reading = shared->read();
+        std::optional<Reading> reading;
+        if (FileTurn *turn = shared->turn.get()) {
+            // After a read that another object left hanging, if there is one: never two
+            // reads of one file, however many objects come and go while it hangs.
+            std::unique_lock<std::mutex> turnLock(turn->mutex);
+            turn->free.wait(turnLock, [&] { return !turn->busy || shared->quit; });
+            if (!shared->quit) {
+                turn->busy = true;
+                turnLock.unlock();
+                reading = shared->read();
+                turnLock.lock();
+                turn->busy = false;
+                turn->free.notify_all();
+            }
+        } else {
+            reading = shared->read();
+        }
         lock.lock();
         shared->reading = false;
         if (shared->quit) {
             shared->wake.notify_all(); // its owner may be waiting for the read to end
             return; // and there is nobody to tell
         }
+        const bool answeredAgain = shared->late;
+        shared->late = false;
         // Most reads give what the owner shows already: nothing to tell it.
-        if (shared->posted && reading == shared->last)
+        if (shared->posted && *reading == shared->last)
             continue;
-        shared->last = reading;
+        shared->last = *reading;
         shared->posted = true;
         // Posted under the lock, so that the owner cannot go in between; a reading still
         // queued when it goes is dropped with it.
         SensorThread *owner = shared->owner;
         QMetaObject::invokeMethod(
-                owner, [owner, reading] { owner->deliver(reading); }, Qt::QueuedConnection);
+                owner,
+                [owner, reading = *reading, answeredAgain] {
+                    owner->deliver(reading, answeredAgain);
+                },
+                Qt::QueuedConnection);
     }
 }
 
-void SensorThread::deliver(const Reading &reading)
+void SensorThread::tellLate(const QString &sensor)
 {
-    if (late) {
-        late = false;
+    const QString problem = QStringLiteral("it did not answer within %1 s")
+                                    .arg(double(shared->deadline.count()) / 1000);
+    qCWarning(lcSelvar, "temperature: %s: %s", qUtf8Printable(named(sensor)),
+              qUtf8Printable(problem));
+    emit readingReady({std::nullopt, sensor, problem});
+}
+
+void SensorThread::deliver(const Reading &reading, bool answeredAgain)
+{
+    if (answeredAgain)
         qCInfo(lcSelvar, "temperature: %s answered again", qUtf8Printable(reading.sensor));
-    }
     emit readingReady(reading);
 }

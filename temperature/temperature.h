@@ -9,8 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-class QTimer;
-
 namespace Dtk {
 namespace Widget {
 class DCircleProgress;
@@ -88,7 +86,6 @@ private:
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built
-    QTimer *refreshTimer = nullptr;
     SensorThread *sensor = nullptr;
     int shown = -1; // the reading on display; -1 for none
 };
