@@ -3,14 +3,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What a tick costs the real 5.x dock's process: the dock built by ../shared/realdock runs at
 # the bottom, 40 px, in efficient mode (its `check`, scenario 1; with RIG=realdock6 the 6.0
-# dock of ../shared/realdock6, the same scenario with the plugin on the dock), once with our plugin, once
-# with a plugin whose label text changes as often as our rates do, once with that label held
-# at a fixed size (a repaint and nothing else), once with the floor (two labels held at their
-# size, one rate each, both changing every tick: the least a plugin showing two rates can
-# cost) and once with a still label, and with each further NAME=PLUGIN given (another build,
-# say), interleaved, RUNS times each. PLUGINS="ours floor ..." runs only those of them. The dock runs
-# in a network namespace of its own whose one link carries traffic that changes every second
-# in both directions, so every tick shows new rates.
+# dock of ../shared/realdock6 in the same place, the plugin on the dock), once with our plugin,
+# once with a plugin whose label text changes as often as our rates do, once with that label
+# held at a fixed size (a repaint and nothing else), once with the floor (two labels held at
+# their size, one rate each, both changing every tick: the least a plugin showing two rates
+# can cost) and once with a still label, and with each further NAME=PLUGIN given (another
+# build, say), interleaved, RUNS times each; PLUGINS="ours floor ..." runs only those named.
+# The dock runs in a network namespace of its own whose one link carries traffic that changes
+# every second in both directions, so every tick shows new rates.
 # After the scenario's run-time steps the CPU time of all the dock's threads is added up over
 # SECONDS; a tick is 1.5 s. Also the X server's CPU time over the same window (it draws what
 # the dock sends) and the dock's resident memory at the end.
@@ -173,7 +173,7 @@ for ((i = 0; i < ${#plugins[@]}; i += 2)); do
 done
 awk '{ dock[$1] += $2 } END {
     printf "\n"
-    split("changing held floor", yardsticks, " ")
-    for (i = 1; i <= 3; i++)
-        if (("ours" in dock) && (yardsticks[i] in dock))
-            printf "ours / %s: %.2f×\n", yardsticks[i], dock["ours"] / dock[yardsticks[i]] }' "$work/runs"
+    for (name in dock)
+        if (name != "ours" && ("ours" in dock))
+            printf "ours / %s: %.2f×\n", name, dock["ours"] / dock[name]
+}' "$work/runs"

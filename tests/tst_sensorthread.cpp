@@ -505,11 +505,16 @@ void TestSensorThread::pluginUnloadedWhileItsReadHangs()
     QVERIFY(gauge);
     QTRY_VERIFY_WITH_TIMEOUT(gauge->toolTip().contains(QLatin1String("did not answer")), 3000);
 
-    // As the docks go: the plugin object, then its item; then the library.
+    // As the docks go: the plugin object, then its widgets; then the library.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leaving a read that has not returned"));
-    delete plugin;
-    delete item;
-    QVERIFY(loader.unload());
+    const auto unload = [&] {
+        QWidget *tips = plugin->itemTipsWidget(plugin->pluginName());
+        delete plugin;
+        delete item;
+        delete tips;
+        return loader.unload();
+    };
+    QVERIFY(unload());
 
     // Loaded, initialised and unloaded again while the read hangs: no thread, descriptor or
     // read more for each time.
@@ -521,9 +526,7 @@ void TestSensorThread::pluginUnloadedWhileItsReadHangs()
         plugin->init(&proxy);
         item = plugin->itemWidget(plugin->pluginName());
         QTest::qWait(50); // its reading thread has been asked
-        delete plugin;
-        delete item;
-        QVERIFY(loader.unload());
+        QVERIFY(unload());
     }
     QCOMPARE(threadCount(), threads);
     QCOMPARE(descriptorCount(), descriptors);
