@@ -6,18 +6,25 @@
 #include "selvarlog.h"
 #include "temperaturereader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
+#include <cerrno>
+#include <cstdint>
+
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,7 +41,6 @@ struct SensorThread::Shared
 {
     std::mutex mutex;
     std::condition_variable wake; // the reading thread's
-    std::condition_variable paced; // the pacing thread's
     bool wanted = false; // a reading is asked for
     bool reading = false; // the thread is in read(), or waits for its turn
     std::atomic<bool> quit {false}; // also read under the file's turn
@@ -49,6 +55,12 @@ struct SensorThread::Shared
     SensorThread *owner = nullptr; // null once it is gone
     Read read;
     std::shared_ptr<FileTurn> turn; // none: reads of its own
+    int deadlineTimer = -1; // armed while a read is in progress, once started
+    ~Shared()
+    {
+        if (deadlineTimer >= 0)
+            ::close(deadlineTimer);
+    }
 };
 
 namespace {
@@ -68,6 +80,16 @@ void keepCodeLoaded()
     // more than it took.
     if (!dlopen(library->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
         qCWarning(lcSelvar, "temperature: cannot keep %s loaded: %s", library->l_name, dlerror());
+}
+
+// Sets `timer` to fire once after `delay`, or disarms it with none.
+void arm(int timer, std::chrono::nanoseconds delay)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
+    itimerspec when {};
+    when.it_value.tv_sec = seconds.count();
+    when.it_value.tv_nsec = (delay - seconds).count();
+    timerfd_settime(timer, 0, &when, nullptr);
 }
 
 // A sensor's name in a message; none before its first reading.
@@ -121,7 +143,8 @@ SensorThread::~SensorThread()
         shared->quit = true;
         shared->owner = nullptr; // and with it the readings it would post
         shared->wake.notify_all();
-        shared->paced.notify_all();
+        if (watcher.joinable())
+            arm(shared->deadlineTimer, std::chrono::nanoseconds(1)); // it wakes, sees quit
         if (shared->turn) {
             // Taken, so that a thread waiting for its turn either sees quit or is waiting.
             const std::lock_guard<std::mutex> turnLock(shared->turn->mutex);
@@ -131,8 +154,8 @@ SensorThread::~SensorThread()
             reading = !shared->wake.wait_for(lock, graceOnLeaving,
                                              [&] { return !shared->reading; });
     }
-    if (pacer.joinable())
-        pacer.join(); // it never waits for a read
+    if (watcher.joinable())
+        watcher.join(); // it never waits for a read
     if (!worker.joinable())
         return;
     if (!reading) {
@@ -193,7 +216,13 @@ bool SensorThread::ask(Shared &shared)
         shared.wake.notify_one();
         return false;
     }
-    if (shared.late || now - shared.askedAt < shared.deadline)
+    return overdue(shared, now);
+}
+
+bool SensorThread::overdue(Shared &shared, Clock::time_point now)
+{
+    if ((!shared.wanted && !shared.reading) || shared.late
+        || now - shared.askedAt < shared.deadline)
         return false;
     // Not doubled; past the deadline the owner is told once, and the reading that comes at
     // last is posted whatever it is.
@@ -218,7 +247,19 @@ void SensorThread::request()
 
 void SensorThread::start(int period)
 {
-    if (!startThread(worker, run, "selvar-sensor") || !startThread(pacer, pace, "selvar-pacer"))
+    if (!watcher.joinable() && shared->deadlineTimer < 0) {
+        // Armed by the reading thread for each read and disarmed when it returns: the
+        // watching thread wakes only for a read that is late, never for one on time.
+        shared->deadlineTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (shared->deadlineTimer < 0)
+            qCWarning(lcSelvar,
+                      "temperature: no deadline timer, a late read is seen only "
+                      "when asked: %s",
+                      std::strerror(errno));
+        else
+            startThread(watcher, watch, "selvar-watch");
+    }
+    if (!startThread(worker, run, "selvar-sensor"))
         return;
     QString sensor;
     {
@@ -226,7 +267,6 @@ void SensorThread::start(int period)
         shared->pacing = true;
         shared->period = std::chrono::milliseconds(period);
         shared->nextPaced = Clock::now() + shared->period;
-        shared->paced.notify_one();
         if (!ask(*shared)) // the first at once
             return;
         sensor = shared->last.sensor;
@@ -238,7 +278,6 @@ void SensorThread::stop()
 {
     const std::lock_guard<std::mutex> lock(shared->mutex);
     shared->pacing = false;
-    shared->paced.notify_one();
 }
 
 bool SensorThread::started() const
@@ -253,24 +292,17 @@ bool SensorThread::waiting() const
     return shared->wanted || shared->reading;
 }
 
-void SensorThread::pace(std::shared_ptr<Shared> shared)
+void SensorThread::watch(std::shared_ptr<Shared> shared)
 {
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    while (!shared->quit) {
-        if (!shared->pacing) {
-            shared->paced.wait(lock);
-            continue;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now < shared->nextPaced) {
-            shared->paced.wait_until(lock, shared->nextPaced);
-            continue; // due, stopped, started again or going
-        }
-        shared->nextPaced += shared->period;
-        if (shared->nextPaced <= now) // behind, after a suspend: from now on
-            shared->nextPaced = now + shared->period;
-        if (!ask(*shared))
-            continue;
+    for (;;) {
+        std::uint64_t expired = 0;
+        if (::read(shared->deadlineTimer, &expired, sizeof expired) < 0 && errno != EINTR)
+            return;
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->quit)
+            return;
+        if (!overdue(*shared, Clock::now()))
+            continue; // it returned meanwhile, or was reported already
         SensorThread *owner = shared->owner;
         const QString sensor = shared->last.sensor;
         QMetaObject::invokeMethod(
@@ -282,11 +314,31 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
 {
     std::unique_lock<std::mutex> lock(shared->mutex);
     for (;;) {
-        shared->wake.wait(lock, [&] { return shared->quit || shared->wanted; });
+        // Until asked, or due on its own schedule.
+        while (!shared->quit && !shared->wanted) {
+            const Clock::time_point now = Clock::now();
+            if (!shared->pacing) {
+                shared->wake.wait(lock);
+            } else if (now < shared->nextPaced) {
+                shared->wake.wait_until(lock, shared->nextPaced);
+            } else {
+                shared->nextPaced += shared->period;
+                if (shared->nextPaced <= now) // behind, after a suspend: from now on
+                    shared->nextPaced = now + shared->period;
+                shared->wanted = true;
+                shared->askedAt = now;
+            }
+        }
         if (shared->quit)
             return;
         shared->wanted = false;
         shared->reading = true;
+        const int deadlineTimer = shared->deadlineTimer;
+        if (deadlineTimer >= 0)
+            arm(deadlineTimer,
+                std::max<std::chrono::nanoseconds>(shared->deadline
+                                                           - (Clock::now() - shared->askedAt),
+                                                   std::chrono::nanoseconds(1)));
         lock.unlock();
         std::optional<Reading> reading;
         if (FileTurn *turn = shared->turn.get()) {
@@ -306,6 +358,9 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
             reading = shared->read();
         }
         lock.lock();
+        // Under the lock, and not once going, which arms it to wake the watching thread.
+        if (deadlineTimer >= 0 && !shared->quit)
+            arm(deadlineTimer, std::chrono::nanoseconds(0));
         shared->reading = false;
         if (shared->quit) {
             shared->wake.notify_all(); // its owner may be waiting for the read to end

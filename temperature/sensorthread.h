@@ -16,11 +16,11 @@
 /// controller, a bus that hangs) never stops the thread that asks: one read at a time, its
 /// result posted back to the thread the object lives on only when it differs from the last one
 /// posted, so that an unchanged sensor never wakes that thread. Once started it paces its
-/// reads itself, on a second thread that never reads. A read that has not returned by the
-/// deadline is reported as no reading at the first request or paced read after it, and not
-/// asked again until it returns; the object can be destroyed at any time, never waiting for a
-/// read that hangs. Reads of one file are one at a time in the whole process: an object waits
-/// for a read that another one left hanging rather than start another.
+/// reads itself. A read that has not returned by the deadline is reported as no reading, at
+/// the deadline once started (a second thread that wakes for nothing else), else at the first
+/// request after it, and not asked again until it returns; the object can be destroyed at any time,
+/// never waiting for a read that hangs. Reads of one file are one at a time in the whole process:
+/// an object waits for a read that another one left hanging rather than start another.
 class SensorThread : public QObject
 {
     Q_OBJECT
@@ -61,8 +61,8 @@ public:
     /// Asks for a reading. While the last read has not returned, asks for nothing more, and
     /// says once that there is no reading when the deadline has passed since it was asked.
     Q_INVOKABLE void request();
-    /// Asks for a reading now and then every `period` ms, as request() does, from a thread
-    /// of its own: the asking thread is woken only for what is posted.
+    /// Asks for a reading now and then every `period` ms, as request() does, paced by the
+    /// reading thread itself: the asking thread is woken only for what is posted.
     void start(int period = periodMs);
     /// Asks for nothing more on its own; a read in progress still posts what it reads.
     void stop();
@@ -82,13 +82,17 @@ private:
     // The turn of `file`, the same for every object in the process that reads it.
     static std::shared_ptr<FileTurn> turnOf(const QString &file);
     static void run(std::shared_ptr<Shared> shared);
-    static void pace(std::shared_ptr<Shared> shared);
+    static void watch(std::shared_ptr<Shared> shared);
+    // Asks for a read unless one is in progress; whether the owner is to be told now that it
+    // is late, as overdue() says.
     static bool ask(Shared &shared);
+    // Whether the read in progress passed its deadline, untold: it is told once.
+    static bool overdue(Shared &shared, std::chrono::steady_clock::time_point now);
     bool startThread(std::thread &thread, void (*body)(std::shared_ptr<Shared>), const char *name);
     void tellLate(const QString &sensor);
     void deliver(const Reading &reading, bool answeredAgain);
 
     std::shared_ptr<Shared> shared;
     std::thread worker;
-    std::thread pacer;
+    std::thread watcher; // tells of a late read, once started
 };
