@@ -250,14 +250,19 @@ void SensorThread::start(int period)
     if (!watcher.joinable() && shared->deadlineTimer < 0) {
         // Armed by the reading thread for each read and disarmed when it returns: the
         // watching thread wakes only for a read that is late, never for one on time.
-        shared->deadlineTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-        if (shared->deadlineTimer < 0)
+        const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (timer < 0) {
             qCWarning(lcSelvar,
-                      "temperature: no deadline timer, a late read is seen only "
-                      "when asked: %s",
+                      "temperature: no deadline timer, a late read is seen only when "
+                      "asked: %s",
                       std::strerror(errno));
-        else
+        } else {
+            {
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->deadlineTimer = timer; // closed with the state it belongs to
+            }
             startThread(watcher, watch, "selvar-watch");
+        }
     }
     if (!startThread(worker, run, "selvar-sensor"))
         return;
