@@ -2,12 +2,15 @@
 # SPDX-FileCopyrightText: 2026 The Selvar developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What a tick costs the real 5.x dock's process: the dock built by ../shared/realdock runs at
-# the bottom, 40 px, in efficient mode (its `check`, scenario 1), once with our plugin, once
-# with a plugin whose label text changes as often as our rates do, once with that label held
-# at a fixed size (a repaint and nothing else) and once with a still label, and with each
-# further NAME=PLUGIN given (another build, say), interleaved, RUNS times each. The dock runs
-# in a network namespace of its own whose one link carries traffic that changes every second
-# in both directions, so every tick shows new rates.
+# the bottom, 40 px, in efficient mode (its `check`, scenario 1; with RIG=realdock6 the 6.0
+# dock of ../shared/realdock6 in the same place, the plugin on the dock), once with our plugin,
+# once with a plugin whose label text changes as often as our rates do, once with that label
+# held at a fixed size (a repaint and nothing else), once with the floor (two labels held at
+# their size, one rate each, both changing every tick: the least a plugin showing two rates
+# can cost) and once with a still label, and with each further NAME=PLUGIN given (another
+# build, say), interleaved, RUNS times each; PLUGINS="ours floor ..." runs only those named.
+# The dock runs in a network namespace of its own whose one link carries traffic that changes
+# every second in both directions, so every tick shows new rates.
 # After the scenario's run-time steps the CPU time of all the dock's threads is added up over
 # SECONDS; a tick is 1.5 s. Also the X server's CPU time over the same window (it draws what
 # the dock sends) and the dock's resident memory at the end.
@@ -20,13 +23,27 @@ runs=${3:-3}
 plugins=(ours "$build/plugin/libselvar.so"
     changing "$build/bench/libchangingtextplugin.so"
     held "$build/bench/libheldtextplugin.so"
+    floor "$build/bench/libfloorplugin.so"
     still "$build/bench/libnulltextplugin.so")
 for extra in "${@:4}"; do plugins+=("${extra%%=*}" "$(realpath "${extra#*=}")"); done
+if [ -n "${PLUGINS:-}" ]; then
+    chosen=()
+    for ((i = 0; i < ${#plugins[@]}; i += 2)); do
+        [[ " $PLUGINS " == *" ${plugins[i]} "* ]] && chosen+=("${plugins[i]}" "${plugins[i + 1]}")
+    done
+    plugins=("${chosen[@]}")
+fi
+rigname=${RIG:-realdock}
+case $rigname in
+realdock) scenario=1 dock="dde-dock 5.5.81" ;;
+realdock6) scenario=bottom-efficient-40 dock="dde-dock 6.0.37" ;;
+*) echo "realdocktick: RIG is realdock or realdock6" >&2; exit 2 ;;
+esac
 rig=
-for candidate in ../shared/realdock ../../shared/realdock /work/shared/realdock; do
+for candidate in ../shared/$rigname ../../shared/$rigname /work/shared/$rigname; do
     [ -x "$candidate/check" ] && rig=$(realpath "$candidate") && break
 done
-[ -n "$rig" ] || { echo "realdocktick: no ../shared/realdock beside this checkout" >&2; exit 2; }
+[ -n "$rig" ] || { echo "realdocktick: no ../shared/$rigname beside this checkout" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "realdocktick: needs root (a network namespace, gdb)" >&2; exit 2; }
 "$rig/build" >/dev/null
 tick=1.5
@@ -104,8 +121,11 @@ in_namespace() {
 # One run: NAME PLUGIN. Prints "NAME dock_ns xvfb_ns rss_kib verdict".
 run() {
     local name=$1 plugin=$2 out="$work/$1-out" pid= xvfb= rss
-    SCENARIOS=1 SURVIVE=$((steps + seconds + 5)) ip netns exec "$ns" "$rig/check" "$plugin" \
-        "$out" >"$work/check.log" 2>&1 &
+    # The 6.0 dock puts a plugin on the dock by its name; the yardsticks are called "null".
+    local pluginname=selvar
+    [[ $plugin == */bench/lib*plugin.so ]] && pluginname=null
+    SCENARIOS=$scenario SURVIVE=$((steps + seconds + 5)) PLUGIN_NAME=$pluginname \
+        ip netns exec "$ns" "$rig/check" "$plugin" "$out" >"$work/check.log" 2>&1 &
     local check=$!
     for _ in $(seq 200); do
         pid=$(in_namespace dde-dock)
@@ -136,7 +156,7 @@ done
 
 ticks=$(awk -v s="$seconds" -v t="$tick" 'BEGIN { print s / t }')
 echo
-echo "real dde-dock 5.5.81, bottom, 40 px, efficient mode, traffic changing every second; \
+echo "real $dock, bottom, 40 px, efficient mode, traffic changing every second; \
 $runs runs of ${seconds} s each, interleaved, $ticks ticks a run"
 echo
 echo "| plugin | the dock's CPU a tick, ms (each run) | the X server's a tick, ms | dock RSS, MiB | item |"
@@ -152,5 +172,8 @@ for ((i = 0; i < ${#plugins[@]}; i += 2)); do
     }' "$work/runs"
 done
 awk '{ dock[$1] += $2 } END {
-    printf "\nours / changing label: %.2f×; ours / held label: %.2f×\n",
-        dock["ours"] / dock["changing"], dock["ours"] / dock["held"] }' "$work/runs"
+    printf "\n"
+    for (name in dock)
+        if (name != "ours" && ("ours" in dock))
+            printf "ours / %s: %.2f×\n", name, dock["ours"] / dock[name]
+}' "$work/runs"

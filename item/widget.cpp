@@ -501,8 +501,10 @@ void Widget::showRate(QLabel *label, QString &kept, const QString &text)
     label->setText(RateText::shaped(text, rateShape));
     // What a screen reader says, whatever the shape: "12 K/s on wlp2s0, enp3s0".
     const QString rate = RateText::shaped(text, RateText::Shape::OneLine);
-    label->setAccessibleDescription(
-            countedNames.isEmpty() ? rate : QString(rate % QLatin1String(" on ") % countedNames));
+    const QString description
+            = countedNames.isEmpty() ? rate : QString(rate % QLatin1String(" on ") % countedNames);
+    if (description != label->accessibleDescription()) // each one is an accessibility event
+        label->setAccessibleDescription(description);
 }
 
 void Widget::holdRates()

@@ -8,13 +8,12 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QStringBuilder>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using Dtk::Widget::DCircleProgress;
 
 Temperature::Temperature(QWidget *parent, const QString &path, bool refreshing)
-    : QWidget(parent), sensor(new SensorThread(SensorThread::temperature(path), this))
+    : QWidget(parent), sensor(new SensorThread(SensorThread::temperature(path), path, this))
 {
     Init(refreshing);
 }
@@ -89,20 +88,17 @@ void Temperature::Init(bool refreshing)
     setAccessibleName(QStringLiteral("temperature"));
     progress->setAccessibleName(QStringLiteral("temperature"));
     progress->setBackgroundColor(QColor(248, 248, 248, 255));
-    refreshTimer = new QTimer(this);
-    refreshTimer->setInterval(refreshIntervalMs);
-    connect(refreshTimer, &QTimer::timeout, this, [this] { reflashTemperature(); });
     setRefreshing(refreshing);
 }
 
 void Temperature::setRefreshing(bool on)
 {
-    if (on) {
-        reflashTemperature();
-        refreshTimer->start();
-    } else {
-        refreshTimer->stop();
-    }
+    // Paced by the sensor's own thread, not a timer here: an unchanged reading never wakes
+    // the dock.
+    if (on)
+        sensor->start(refreshIntervalMs);
+    else
+        sensor->stop();
 }
 
 void Temperature::InitUi()

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-class QTimer;
-
 namespace Dtk {
 namespace Widget {
 class DCircleProgress;
@@ -18,11 +16,11 @@ class DCircleProgress;
 } // namespace Dtk
 
 /// The CPU temperature in a circular gauge: green below 75 °C, red from 75 °C; its tip names
-/// the sensor. Asks for it at construction and then every 2000 ms, while refreshing; the
-/// sensor is read on a thread of its own (SensorThread), so that a slow or wedged one never
-/// stops the dock. Until a reading comes, and while the sensor gives none or has not answered
-/// within SensorThread::deadlineMs (seen at the next refresh), the circle shows "--" and the
-/// tip says why.
+/// the sensor. Reads it at construction and then every 2000 ms, while refreshing, on a thread
+/// of its own that also paces the reads (SensorThread), so that a slow or wedged sensor never
+/// stops the dock and an unchanged one never wakes it. Until a reading comes, and while the
+/// sensor gives none or has not answered within SensorThread::deadlineMs, the circle shows
+/// "--" and the tip says why.
 class Temperature : public QWidget
 {
     Q_OBJECT
@@ -91,7 +89,6 @@ private:
 
     Dtk::Widget::DCircleProgress *progress = nullptr;
     int circleSide = 0; // the circle's side as built
-    QTimer *refreshTimer = nullptr;
     SensorThread *sensor = nullptr;
     int shown = -1; // the reading on display; -1 for none
 };

@@ -26,6 +26,16 @@ namespace {
 
 const QString pluginFile = QStringLiteral(SELVAR_PLUGIN_PATH);
 
+// The gauge's sensor in an item, known here by its meta-object alone.
+QObject *sensorOf(const QWidget *item)
+{
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (qstrcmp(child->metaObject()->className(), "SensorThread") == 0)
+            return child;
+    }
+    return nullptr;
+}
+
 // Keeps settings like a dock and writes down every call a plugin makes.
 class RecordingProxy final : public PluginProxyInterface
 {
@@ -436,7 +446,8 @@ void TestSelvar::idleWhileOff_data()
     QTest::newRow("switched-off") << false;
 }
 
-// Switched off, no timer runs (and so no file is read); switched on, both run again.
+// Switched off, neither the timer nor the gauge's sensor runs (and so no file is read);
+// switched on, both run again.
 void TestSelvar::idleWhileOff()
 {
     QFETCH(bool, storedOff);
@@ -447,12 +458,14 @@ void TestSelvar::idleWhileOff()
         plugin->pluginStateSwitched();
     QWidget *item = plugin->itemWidget(QStringLiteral("selvar"));
     const QList<QTimer *> timers = item->findChildren<QTimer *>();
-    QCOMPARE(timers.size(), 2);
-    for (const QTimer *timer : timers)
-        QVERIFY(!timer->isActive());
+    QCOMPARE(timers.size(), 1);
+    const QObject *sensor = sensorOf(item);
+    QVERIFY(sensor);
+    QVERIFY(!timers.first()->isActive());
+    QVERIFY(!sensor->property("started").toBool());
     plugin->pluginStateSwitched(); // on
-    for (const QTimer *timer : timers)
-        QVERIFY(timer->isActive());
+    QVERIFY(timers.first()->isActive());
+    QVERIFY(sensor->property("started").toBool());
 }
 
 void TestSelvar::displayModeWhileOff()
@@ -618,9 +631,9 @@ void TestSelvar::deletedWhileItemLives()
 
     // A speed tick and a gauge refresh, both soon.
     const QList<QTimer *> timers = item->findChildren<QTimer *>();
-    QCOMPARE(timers.size(), 2);
-    for (QTimer *timer : timers)
-        timer->start(1);
+    QCOMPARE(timers.size(), 1);
+    timers.first()->start(1);
+    QVERIFY(QMetaObject::invokeMethod(sensorOf(item), "request"));
     QTRY_VERIFY(up->text().contains(QLatin1String("/s")));
     QTest::qWait(20);
     QVERIFY(item && tips);

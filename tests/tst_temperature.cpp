@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLayout>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,24 +170,25 @@ void TestTemperature::refreshesEveryTwoSeconds()
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "45000\n");
-    QPointer<QTimer> timer;
-    {
-        QWidget parent;
-        Temperature gauge(&parent, path);
-        timer = gauge.findChild<QTimer *>();
-        QVERIFY(timer);
-        QVERIFY(timer->isActive());
-        QCOMPARE(timer->interval(), 2000);
-        QVERIFY(!timer->isSingleShot());
+    QWidget parent;
+    Temperature gauge(&parent, path);
+    // No timer of its own: the sensor's thread paces the reads and wakes this thread only
+    // for a new reading.
+    QVERIFY(!gauge.findChild<QTimer *>());
+    const auto *sensor = gauge.findChild<SensorThread *>();
+    QVERIFY(sensor && sensor->started());
 
-        QTRY_COMPARE(gauge.circle()->value(), 45);
-        writeFile(dir, "80000\n");
-        gauge.hide();
-        QMetaObject::invokeMethod(timer, "timeout"); // a hidden gauge still refreshes
-        QTRY_COMPARE(gauge.circle()->value(), 80);
-        QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::red));
-    }
-    QVERIFY(!timer); // went with the gauge
+    QTRY_COMPARE(gauge.circle()->value(), 45);
+    writeFile(dir, "80000\n");
+    gauge.hide(); // a hidden gauge still refreshes
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_COMPARE_WITH_TIMEOUT(gauge.circle()->value(), 80, 4000);
+    QVERIFY2(waited.elapsed() < 2500, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(gauge.circle()->chunkColor(), QColor(Qt::red));
+
+    gauge.setRefreshing(false);
+    QVERIFY(!sensor->started());
 }
 
 void TestTemperature::circleFitsLowGauge_data()

@@ -232,16 +232,13 @@ void TestWidget::construction()
     QCOMPARE(label(widget, "label")->size(), QSize(11, 15));
     QVERIFY(!label(widget, "label")->pixmap(Qt::ReturnByValue).isNull());
 
-    // Both timers belong to the widget and go with it.
+    // The speed timer belongs to the widget and goes with it; the gauge paces its sensor on
+    // a thread of its own.
     const QList<QTimer *> timers = widget.findChildren<QTimer *>();
-    QCOMPARE(timers.size(), 2);
-    QList<int> intervals;
-    for (const QTimer *timer : timers) {
-        QVERIFY(timer->isActive());
-        intervals << timer->interval();
-    }
-    std::sort(intervals.begin(), intervals.end());
-    QCOMPARE(intervals, (QList<int> {1500, 2000}));
+    QCOMPARE(timers.size(), 1);
+    QVERIFY(timers.first()->isActive());
+    QCOMPARE(timers.first()->interval(), 1500);
+    QVERIFY(widget.temperatureGauge()->findChild<SensorThread *>()->started());
 }
 
 void TestWidget::pointSizeByHeight_data()
@@ -1034,20 +1031,23 @@ void TestWidget::refreshing()
         return list;
     };
     QVERIFY(!widget.isRefreshing());
-    QCOMPARE(active(), (QList<bool> {false, false}));
+    QCOMPARE(active(), QList<bool> {false});
+    QVERIFY(!widget.temperatureGauge()->findChild<SensorThread *>()->started());
     QVERIFY(widget.temperatureGauge()->toolTip().isEmpty()); // nothing read
     QVERIFY(!widget.temperatureGauge()->findChild<SensorThread *>()->waiting());
 
     widget.setRefreshing(true);
     QVERIFY(widget.isRefreshing());
-    QCOMPARE(active(), (QList<bool> {true, true}));
+    QCOMPARE(active(), QList<bool> {true});
+    QVERIFY(widget.temperatureGauge()->findChild<SensorThread *>()->started());
     // The gauge asked for a reading, read on a thread of its own.
     QVERIFY(widget.temperatureGauge()->findChild<SensorThread *>()->waiting()
             || !widget.temperatureGauge()->toolTip().isEmpty());
 
     // Off, then on again: the rates start from a fresh baseline.
     widget.setRefreshing(false);
-    QCOMPARE(active(), (QList<bool> {false, false}));
+    QCOMPARE(active(), QList<bool> {false});
+    QVERIFY(!widget.temperatureGauge()->findChild<SensorThread *>()->started());
     counters.write(netDev(9000000000, 9000000000));
     widget.setRefreshing(true);
     counters.write(netDev(9000150000, 9000300000));
