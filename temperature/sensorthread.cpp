@@ -178,7 +178,8 @@ SensorThread::Read SensorThread::temperature(const QString &path)
         TemperatureReader &sensor = **reader;
         const std::optional<unsigned int> degrees = sensor.read();
         return Reading {degrees, sensor.sensor().name,
-                        degrees ? QString() : QString::fromUtf8(sensor.problem())};
+                        degrees ? QString() : QString::fromUtf8(sensor.problem()),
+                        sensor.restFor()};
     };
 }
 
@@ -373,6 +374,9 @@ void SensorThread::run(std::shared_ptr<Shared> shared)
         }
         const bool answeredAgain = shared->late;
         shared->late = false;
+        // A machine without a sensor to read: asked again when there may be one.
+        if (reading->restFor.count() > 0)
+            shared->nextPaced = std::max(shared->nextPaced, Clock::now() + reading->restFor);
         // Most reads give what the owner shows already: nothing to tell it.
         if (shared->posted && *reading == shared->last)
             continue;

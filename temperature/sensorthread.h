@@ -33,6 +33,8 @@ public:
         std::optional<unsigned int> degrees; ///< none: see problem
         QString sensor; ///< the name of the sensor read, as a user knows it
         QString problem; ///< why there is no reading
+        /// Nothing can be read for this long: a paced read is not due before it passes.
+        std::chrono::milliseconds restFor {0};
 
         bool operator==(const Reading &other) const
         {

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -162,6 +163,18 @@ std::optional<unsigned int> TemperatureReader::read()
     hasRead = hasRead || degrees;
     why = degrees ? "" : problemText;
     return degrees;
+}
+
+std::chrono::milliseconds TemperatureReader::restFor() const
+{
+    // No file to read appears without a new search: asking every period would only wake the
+    // reading thread to fail again.
+    if (!current.fallback || root.isEmpty() || *why == '\0'
+        || (readError != ENOENT && readError != ENOTDIR))
+        return std::chrono::milliseconds(0);
+    const auto left = searchEvery - (std::chrono::steady_clock::now() - searched);
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                    std::chrono::milliseconds(0));
 }
 
 std::optional<unsigned int> TemperatureReader::readOnce()

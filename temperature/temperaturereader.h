@@ -48,6 +48,10 @@ public:
     /// Why the last read() gave no reading, in a few words; empty after a reading.
     const char *problem() const { return why; }
 
+    /// How long nothing can be read: after a read of zone 0 where the tree has no such file
+    /// (a machine without sensors), the time until the tree is searched again; else none.
+    std::chrono::milliseconds restFor() const;
+
     /// The sensor read; none before the first read of a sysfs tree.
     const Sensor &sensor() const { return current; }
     /// How many times a sensor was chosen: a change means that another may be read.

@@ -146,6 +146,7 @@ private slots:
     void everyHangIsReported();
     void pacesItsReads();
     void pacedReadPastTheDeadline();
+    void restsWhileNothingCanBeRead();
     void oneHungReadPerFile();
     void libraryStaysWhileItsReadHangs();
     void pluginUnloadedWhileItsReadHangs();
@@ -328,6 +329,22 @@ void TestSensorThread::pacesItsReads()
     QCOMPARE(reads.load(), stoppedAt);
     sensor.start(50); // and again
     QTRY_VERIFY(reads > stoppedAt);
+}
+
+void TestSensorThread::restsWhileNothingCanBeRead()
+{
+    // No sensor to read until the next search: the paced reads wait for it.
+    std::atomic<int> reads {0};
+    SensorThread sensor([&reads] {
+        ++reads;
+        return SensorThread::Reading {std::nullopt, QStringLiteral("thermal zone 0"),
+                                      QStringLiteral("the file cannot be read"),
+                                      std::chrono::milliseconds(reads == 1 ? 400 : 0)};
+    });
+    sensor.start(50);
+    QTest::qWait(300);
+    QCOMPARE(reads.load(), 1);
+    QTRY_VERIFY(reads >= 3); // paced again once the rest is over
 }
 
 void TestSensorThread::pacedReadPastTheDeadline()

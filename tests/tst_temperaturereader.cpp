@@ -24,6 +24,8 @@ private slots:
     void findsASensorThatComesLater_data();
     void findsASensorThatComesLater();
     void searchesOnlyNowAndThen();
+    void restsWhereNothingCanBeRead_data();
+    void restsWhereNothingCanBeRead();
     void logsOnlyWhatChanged();
 };
 
@@ -183,6 +185,31 @@ void TestTemperatureReader::chooses()
     QCOMPARE(reader.choices(), 1);
     QCOMPARE(reader.read(), degreesOf(degrees));
     QCOMPARE(reader.choices(), 1); // where none reads, not searched again
+}
+
+void TestTemperatureReader::restsWhereNothingCanBeRead_data()
+{
+    QTest::addColumn<SysfsFiles>("files");
+    QTest::addColumn<bool>("rests"); // until the next search
+
+    QTest::newRow("no-sensor-at-all") << SysfsFiles() << true;
+    QTest::newRow("zone0-reads") << zone(0, "acpitz", "27800") << false;
+    QTest::newRow("zone0-holds-no-temperature") << zone(0, "acpitz", "hot") << false;
+    QTest::newRow("the-cpus-own") << zone(0, "x86_pkg_temp", "63000") << false;
+}
+
+void TestTemperatureReader::restsWhereNothingCanBeRead()
+{
+    QFETCH(SysfsFiles, files);
+    QFETCH(bool, rests);
+
+    QTemporaryDir root;
+    writeTree(root, files);
+    TemperatureReader reader(root.path(), 60000);
+    QCOMPARE(reader.restFor().count(), 0); // nothing read yet
+    reader.read();
+    QCOMPARE(reader.restFor().count() > 50000, rests);
+    QVERIFY(reader.restFor().count() <= 60000);
 }
 
 void TestTemperatureReader::oneFile()
