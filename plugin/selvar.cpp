@@ -164,6 +164,8 @@ void Selvar::pluginStateSwitched()
     if (!hostProxy)
         return;
     const bool wasDisabled = pluginIsDisable();
+    if (!wasDisabled)
+        closePanel();
     hostProxy->storeValue(this, Dock::disabledKey, !wasDisabled);
     switchedOff = !wasDisabled;
     if (switchesAnnouncedItemsOnly()) {
@@ -203,6 +205,14 @@ void Selvar::positionChanged(Dock::Position position)
         return;
     speedWidget->setOrientation(orientationAt(position));
     remeasure();
+}
+
+void Selvar::closePanel()
+{
+    // Open, it would stand still once the sampling stops: the dock closes it, as it does for
+    // a click elsewhere.
+    if (hostProxy && detailPanel && detailPanel->isVisible())
+        hostProxy->setAppletVisible(this, pluginName(), false);
 }
 
 void Selvar::remeasure()
@@ -247,8 +257,11 @@ void Selvar::followNewestDock()
     }
     const QDBusConnection bus = QDBusConnection::sessionBus();
     auto *visibility = new VisibilityWatcher(pluginName(), bus, this);
-    connect(visibility, &VisibilityWatcher::visibleChanged, this,
-            [this](bool visible) { speedWidget->setRefreshing(visible); });
+    connect(visibility, &VisibilityWatcher::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            closePanel();
+        speedWidget->setRefreshing(visible);
+    });
     auto *size = new DockSizeWatcher(bus, this);
     connect(size, &DockSizeWatcher::sizeChanged, this,
             [this](int size) { speedWidget->setDockThickness(size, newestLoaderMargin); });

@@ -64,6 +64,8 @@ private:
     void applyDisplayMode(Dock::DisplayMode displayMode);
     // Asks the dock to measure the item's place again, where the dock does not on its own.
     void remeasure();
+    // Asks the dock to close the detail panel where it is open.
+    void closePanel();
 
     // The dock's latest display mode, also while switched off, to apply on switching on.
     Dock::DisplayMode displayMode = Dock::DisplayMode(0);

@@ -658,6 +658,13 @@ void TestSelvar::popupApplet()
     QCOMPARE(plugin->itemPopupApplet(QStringLiteral("selvar")), nullptr);
     plugin->pluginStateSwitched();
     QCOMPARE(plugin->itemPopupApplet(QStringLiteral("selvar")), panel.data());
+
+    // Switched off while it is open, the dock is asked to close it: it would stand still.
+    panel->show();
+    proxy.calls.clear();
+    plugin->pluginStateSwitched();
+    QCOMPARE(proxy.changes().first(), QStringLiteral("applet selvar"));
+    panel->hide();
 }
 
 QTEST_MAIN(TestSelvar)
