@@ -522,13 +522,15 @@ void TestSensorThread::pluginUnloadedWhileItsReadHangs()
     QVERIFY(gauge);
     QTRY_VERIFY_WITH_TIMEOUT(gauge->toolTip().contains(QLatin1String("did not answer")), 3000);
 
-    // As the docks go: the plugin object, then its widgets; then the library.
+        // As the docks go: the plugin object, then the widgets it handed over; then the library.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("leaving a read that has not returned"));
     const auto unload = [&] {
         QWidget *tips = plugin->itemTipsWidget(plugin->pluginName());
+        QWidget *panel = plugin->itemPopupApplet(plugin->pluginName());
         delete plugin;
         delete item;
         delete tips;
+        delete panel;
         return loader.unload();
     };
     QVERIFY(unload());
