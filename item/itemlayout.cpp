@@ -7,7 +7,11 @@
 
 int ItemLayout::lowestFullRow() const
 {
-    return sideRowHeight > 0 ? qMin(int(lowestRow), sideRowHeight) : lowestRow;
+    if (sideRowHeight > 0)
+        return qMin(int(lowestRow), sideRowHeight);
+    // A dock's low row may box the item lower than it asked, as the 6.0 dock does while its
+    // row is not laid out: two lines of rates beside their arrows still fit.
+    return orientation == Qt::Horizontal && lowRow ? lowestBoxRow : lowestRow;
 }
 
 int ItemLayout::across() const

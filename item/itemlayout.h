@@ -18,6 +18,8 @@ public:
     static constexpr int formHeight = 36;
     /// The lowest row or the narrowest column laid out in full; below it one reading shows.
     static constexpr int lowestRow = 20;
+    /// The lowest box a dock's low row or a side edge's box holds a row in: two lines of text.
+    static constexpr int lowestBoxRow = 16;
     /// A column is never asked wider.
     static constexpr int widestColumn = 60;
     /// A column's width where the dock's width is not told: the narrowest cell a vertical
@@ -44,7 +46,8 @@ public:
 
     /// Whether the item lies in a row: on a horizontal dock, or in a side edge's low box.
     bool inRow() const { return orientation == Qt::Horizontal || sideRowHeight > 0; }
-    /// The lowest row laid out in full: lowestRow, or a side edge's lower box.
+    /// The lowest row laid out in full: lowestRow, or a side edge's lower box, or in a dock's
+    /// low row lowestBoxRow.
     int lowestFullRow() const;
 
     /// The row's height (inRow()) or the column's width that the item asks for.

@@ -185,28 +185,39 @@ QSize Widget::iconSizeFor(int height, int divisor)
 
 QFont Widget::rateFontFor(int height, int room) const
 {
+    if (height < lowestCellHeight) // two lines in a box lower than that
+        return lowBoxFont(height, room);
     QFont font;
     if (height >= formHeight)
         font.setPointSize(pointSizeFor(height));
-    else if (height >= lowestCellHeight) // from 8 pixels at 20 up to about the 11 of 8 points
+    else // from 8 pixels at 20 up to about the 11 of 8 points
         font.setPixelSize(qMax(8, height * 11 / formHeight));
-    else // two lines in a box lower than that
-        font.setPixelSize(lowBoxTextPixels(room));
     return font;
 }
 
-int Widget::lowBoxTextPixels(int room) const
+QFont Widget::lowBoxFont(int height, int room) const
 {
-    if (!dockLayout.lowRow)
-        return lowBoxPixels;
-    if (dockLayout.orientation != Qt::Vertical || room <= 0)
-        return smallestTextPixels;
     QFont font;
     font.setPixelSize(lowBoxPixels);
-    const int textWidth
-            = RateText::measured(font, RateText::Shape::OneLine, ui->label_up).size.width();
-    const int width = ItemLayout::rowWidth(dockLayout.across(), parts(), textWidth);
-    return width <= room ? lowBoxPixels : smallestTextPixels;
+    if (!dockLayout.lowRow)
+        return font;
+    if (room > 0) {
+        // A fashion side cell is narrower than the dock, and so may be the box the dock keeps
+        // after a move. Where the row does not fit, the text keeps its height and is set
+        // narrower, as a condensed face is.
+        for (int stretch = QFont::Unstretched; stretch >= narrowestStretch;
+             stretch -= stretchStep) {
+            if (stretch != QFont::Unstretched)
+                font.setStretch(stretch);
+            const int textWidth
+                    = RateText::measured(font, RateText::Shape::OneLine, ui->label_up).size.width();
+            if (ItemLayout::rowWidth(height, parts(), textWidth) <= room)
+                return font;
+        }
+    }
+    QFont smallest;
+    smallest.setPixelSize(smallestTextPixels);
+    return smallest;
 }
 
 QSize Widget::sizeHint() const
@@ -322,11 +333,13 @@ void Widget::dropStaleFix()
     // size belongs to a state that is gone: the item takes its hint, which asks for no more
     // than the dock gives (ItemLayout).
     QSize target = sizeHint();
-    // The 6.0 dock falls back to a narrower box where it measures while its window is not
-    // laid out, and keeps it until its size changes: the item takes the row it asks for in a
-    // cell that narrow.
+    // The 6.0 dock falls back to a smaller box where it measures while its window is not
+    // laid out, and keeps it until its size changes: narrower on a side edge, 16 pixels high
+    // in fashion mode's row. The item takes the row it asks for in a box that small.
     if (inSideRow() && box && box->width() > 0 && box->width() < target.width())
         target.setWidth(rowWidth(target.height(), RateText::Shape::OneLine, box->width()));
+    if (inLowDockRow() && box && box->height() > 0 && box->height() < target.height())
+        target = QSize(qMin(target.width(), box->width()), box->height());
     if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != target)
         setFixedSize(target);
 }
@@ -336,14 +349,22 @@ bool Widget::inSideRow() const
     return dockLayout.orientation == Qt::Vertical && dockLayout.sideRowHeight > 0;
 }
 
+bool Widget::inLowDockRow() const
+{
+    return dockLayout.orientation == Qt::Horizontal && dockLayout.lowRow;
+}
+
 void Widget::arrange(QSize size)
 {
     if (!temperature) // still under construction
         return;
     releaseRates();
     ui->verticalLayout_2->removeItem(lineGap);
-    // A side edge's low box takes the larger text only where it fits the cell and the item.
-    const int room = qMin(dockLayout.sideCellWidth, size.width());
+    // A low box takes the larger text only where it fits the item, and on a side edge its
+    // cell.
+    const int room = dockLayout.orientation == Qt::Vertical
+            ? qMin(dockLayout.sideCellWidth, size.width())
+            : size.width();
     const ItemLayout::Choice choice = dockLayout.choose(
             size, parts(),
             [this, room](int height) { return rateWidth(height, RateText::Shape::OneLine, room); },
@@ -605,7 +626,7 @@ void Widget::mouseMoveEvent(QMouseEvent *event)
 
 void Widget::watchBox()
 {
-    // A side edge's box may be narrower than the item's hint (dropStaleFix()).
+    // A low box may be smaller than the item's hint (dropStaleFix()).
     if (box)
         box->removeEventFilter(this);
     box = isWindow() ? nullptr : parentWidget();
@@ -615,7 +636,7 @@ void Widget::watchBox()
 
 bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == box && event->type() == QEvent::Resize && inSideRow())
+    if (watched == box && event->type() == QEvent::Resize && (inSideRow() || inLowDockRow()))
         dropStaleFix();
     return QWidget::eventFilter(watched, event);
 }

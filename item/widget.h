@@ -75,14 +75,19 @@ public:
 
     /// The rate labels' font for a row of `height` pixels: pointSizeFor() from formHeight
     /// up, a pixel size that fits half the height (at least 8 pixels) below it, and in a box
-    /// lower than lowestCellHeight lowBoxTextPixels(`room`).
+    /// lower than lowestCellHeight lowBoxFont(`height`, `room`).
     QFont rateFontFor(int height, int room) const;
-    /// The rates' pixel size in a box lower than lowestCellHeight: lowBoxPixels; in fashion
-    /// mode, whose side cells are narrower than the dock, only where a row of it fits `room`
-    /// pixels across a side edge, else smallestTextPixels.
-    int lowBoxTextPixels(int room) const;
+    /// The rates' font in a box `height` pixels high, lower than lowestCellHeight:
+    /// lowBoxPixels. In fashion mode, whose side cells are narrower than the dock, a row of it
+    /// must fit `room` pixels: narrowed down to narrowestStretch where it does not,
+    /// smallestTextPixels where even that does not fit or the room is not known.
+    QFont lowBoxFont(int height, int room) const;
     /// Two lines of it share a 16 pixel box, their blank leading overlapping.
     static constexpr int lowBoxPixels = 7;
+    /// The narrowest the low box's text is set, in percent of its width: about a condensed
+    /// face's, where the digits still stand apart.
+    static constexpr int narrowestStretch = 76;
+    static constexpr int stretchStep = 2;
 
     Temperature *temperatureGauge() const { return temperature; }
     SpeedSampler *speedSampler() const { return sampler; }
@@ -132,7 +137,7 @@ private:
     ItemLayout::Parts parts() const;
     // The widest rate's width in a row of `height` pixels, and its height fitted to a
     // column `width` pixels wide, measured as the rate labels draw them.
-    // `room`: the width across a side edge that a low box's text may take (lowBoxTextPixels).
+    // `room`: the width across a side edge that a low box's text may take (lowBoxFont).
     int rateWidth(int height, RateText::Shape shape, int room) const;
     int columnRateHeight(int width) const;
     int rowWidth(int height, RateText::Shape shape, int room) const;
@@ -146,9 +151,12 @@ private:
     // arranged anew, and a size the dock fixed from the old hint let go of.
     void followHint(QSize before);
     // A size a dock fixed that is not the item's hint any more is let go of: the item takes
-    // its hint, on a side edge no wider than the box that holds it.
+    // its hint, no wider (on a side edge) or higher (in a dock's low row) than the box that
+    // holds it.
     void dropStaleFix();
+    // In a side edge's low box; in the row of a dock's own for its plugins (fashion mode).
     bool inSideRow() const;
+    bool inLowDockRow() const;
     // Follows the size of the widget that holds the item.
     void watchBox();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).

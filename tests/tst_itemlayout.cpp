@@ -62,6 +62,7 @@ void TestItemLayout::choice_data()
 {
     using Arrangement = ItemLayout::Arrangement;
     QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<bool>("lowRow"); // fashion mode's row of the dock's own
     QTest::addColumn<bool>("gauge");
     QTest::addColumn<int>("thickness"); // the dock's, with a margin of 4; 0 untold
     QTest::addColumn<QSize>("box");
@@ -71,36 +72,46 @@ void TestItemLayout::choice_data()
     // circle 30 pixels, the arrows the form's 9x12. A row of 36 is 30 + 9 + 2 + 50 = 91 wide,
     // one of 20 is 20 + 7 + 2 + 50 = 79, one of 45 is 30 + 11 + 2 + 50 = 93; a column is
     // 30 + 2 * (12 + 24) = 102 high.
-    QTest::newRow("row") << Qt::Horizontal << true << 0 << QSize(91, 36) << Arrangement::Row << 36;
+    QTest::newRow("row") << Qt::Horizontal << false << true << 0 << QSize(91, 36)
+                         << Arrangement::Row << 36;
     QTest::newRow("row-a-pixel-short")
-            << Qt::Horizontal << true << 0 << QSize(90, 36) << Arrangement::Single << 0;
+            << Qt::Horizontal << false << true << 0 << QSize(90, 36) << Arrangement::Single << 0;
     QTest::newRow("row-without-gauge")
-            << Qt::Horizontal << false << 0 << QSize(61, 36) << Arrangement::Row << 36;
+            << Qt::Horizontal << false << false << 0 << QSize(61, 36) << Arrangement::Row << 36;
     QTest::newRow("higher-cell-wide-enough")
-            << Qt::Horizontal << true << 0 << QSize(93, 45) << Arrangement::Row << 45;
+            << Qt::Horizontal << false << true << 0 << QSize(93, 45) << Arrangement::Row << 45;
     QTest::newRow("higher-cell-shows-the-form's-row")
-            << Qt::Horizontal << true << 0 << QSize(91, 45) << Arrangement::Row << 36;
+            << Qt::Horizontal << false << true << 0 << QSize(91, 45) << Arrangement::Row << 36;
     QTest::newRow("higher-cell-shows-the-asked-row")
-            << Qt::Horizontal << true << 28 << QSize(80, 36) << Arrangement::Row << 20;
+            << Qt::Horizontal << false << true << 28 << QSize(80, 36) << Arrangement::Row << 20;
     QTest::newRow("asked-row-too-narrow")
-            << Qt::Horizontal << true << 28 << QSize(78, 36) << Arrangement::Single << 0;
+            << Qt::Horizontal << false << true << 28 << QSize(78, 36) << Arrangement::Single << 0;
     QTest::newRow("below-the-lowest-row")
-            << Qt::Horizontal << true << 0 << QSize(200, 19) << Arrangement::Single << 0;
-    QTest::newRow("column") << Qt::Vertical << true << 0 << QSize(40, 102) << Arrangement::Column
-                            << 40;
+            << Qt::Horizontal << false << true << 0 << QSize(200, 19) << Arrangement::Single << 0;
+    // A dock's low row may box the item lower than it asked: two lines of 16 pixels beside
+    // arrows of 4x5 take 4 + 50.
+    QTest::newRow("low-row-in-a-16-pixel-box")
+            << Qt::Horizontal << true << false << 0 << QSize(54, 16) << Arrangement::Row << 16;
+    QTest::newRow("low-row-16-pixels-a-pixel-short")
+            << Qt::Horizontal << true << false << 0 << QSize(53, 16) << Arrangement::Single << 0;
+    QTest::newRow("low-row-below-16-pixels")
+            << Qt::Horizontal << true << false << 0 << QSize(200, 15) << Arrangement::Single << 0;
+    QTest::newRow("column") << Qt::Vertical << false << true << 0 << QSize(40, 102)
+                            << Arrangement::Column << 40;
     QTest::newRow("column-a-pixel-short")
-            << Qt::Vertical << true << 0 << QSize(40, 101) << Arrangement::Single << 0;
+            << Qt::Vertical << false << true << 0 << QSize(40, 101) << Arrangement::Single << 0;
     QTest::newRow("narrowest-column")
-            << Qt::Vertical << true << 0 << QSize(20, 92) << Arrangement::Column << 20;
+            << Qt::Vertical << false << true << 0 << QSize(20, 92) << Arrangement::Column << 20;
     QTest::newRow("wider-cell-shows-the-asked-column")
-            << Qt::Vertical << true << 37 << QSize(40, 101) << Arrangement::Column << 29;
+            << Qt::Vertical << false << true << 37 << QSize(40, 101) << Arrangement::Column << 29;
     QTest::newRow("below-the-narrowest-column")
-            << Qt::Vertical << true << 0 << QSize(19, 200) << Arrangement::Single << 0;
+            << Qt::Vertical << false << true << 0 << QSize(19, 200) << Arrangement::Single << 0;
 }
 
 void TestItemLayout::choice()
 {
     QFETCH(Qt::Orientation, orientation);
+    QFETCH(bool, lowRow);
     QFETCH(bool, gauge);
     QFETCH(int, thickness);
     QFETCH(QSize, box);
@@ -108,6 +119,7 @@ void TestItemLayout::choice()
     QFETCH(int, across);
     ItemLayout layout;
     layout.orientation = orientation;
+    layout.lowRow = lowRow;
     layout.dockThickness = thickness;
     layout.dockMargin = 4;
     ItemLayout::Parts parts;

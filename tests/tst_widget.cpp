@@ -23,6 +23,12 @@
 
 namespace {
 
+// Set narrower than its face, as the low box's text is where a side cell is narrow.
+bool isCondensed(const QFont &font)
+{
+    return font.stretch() != QFont::AnyStretch && font.stretch() < QFont::Unstretched;
+}
+
 QByteArray netDev(unsigned long long download, unsigned long long upload)
 {
     return netDevText({{"lo", 5000, 5000}, {"eth0", download, upload}});
@@ -119,6 +125,7 @@ private slots:
     void sixDock_data();
     void sixDock();
     void sixDockNarrowBox();
+    void sixDockLowBox();
     void newestLoader_data();
     void newestLoader();
     void roomierCellShowsAskedArrangement_data();
@@ -719,17 +726,21 @@ void TestWidget::sixDock()
             QFAIL(qPrintable(QStringLiteral("at %1 bytes a second").arg(rate)));
     }
     verifyBothRates(widget);
-    // Only a fashion-mode side cell too narrow for two lines of 7 pixels takes smaller text:
+    // Only a fashion-mode side cell too narrow for two lines of 7 pixels takes narrower text:
     // the 32 pixels of a 40 pixel dock, not the 46 of a 60 pixel one.
     const bool fashionSide = fashion && orientation == Qt::Vertical;
-    const int least = fashionSide ? widget->lowBoxTextPixels(dock.columnWidth())
-                                  : int(Widget::lowBoxPixels);
-    if (fashionSide && dockSize == 40)
-        QCOMPARE(least, int(Widget::smallestTextPixels));
-    if (fashionSide && dockSize >= 60)
-        QCOMPARE(least, int(Widget::lowBoxPixels));
-    for (const char *name : {"label_up", "label_down"})
-        QVERIFY(QFontInfo(label(*widget, name)->font()).pixelSize() >= least);
+    const QFont least = fashionSide ? widget->lowBoxFont(16, dock.columnWidth()) : QFont();
+    if (fashionSide) {
+        QCOMPARE(least.pixelSize(), int(Widget::lowBoxPixels));
+        if (dockSize == 40 || dockSize >= 60)
+            QCOMPARE(isCondensed(least), dockSize == 40);
+    }
+    for (const char *name : {"label_up", "label_down"}) {
+        const QFont font = label(*widget, name)->font();
+        QVERIFY(QFontInfo(font).pixelSize() >= Widget::lowBoxPixels);
+        if (fashionSide)
+            QCOMPARE(font.stretch(), least.stretch());
+    }
 
     // The other display mode at run time: the dock leaves the item's size as it was.
     SixDock other(widget, orientation, !fashion, dockSize);
@@ -744,7 +755,7 @@ void TestWidget::sixDock()
 }
 
 // On a side edge the 6.0 dock falls back to a 30 pixel box where it measures while its window
-// is not laid out, and keeps it until its size changes: the item shows the smaller text, whole
+// is not laid out, and keeps it until its size changes: the item shows narrower text, whole
 // inside that box, and takes its hint again when the box grows.
 void TestWidget::sixDockNarrowBox()
 {
@@ -761,7 +772,8 @@ void TestWidget::sixDockNarrowBox()
     widget->changeIconMultiple(Widget::iconDivisor);
     const int cellWidth = 56; // a 70 pixel dock's
     widget->setSideCellWidth(cellWidth);
-    QCOMPARE(widget->lowBoxTextPixels(cellWidth), int(Widget::lowBoxPixels));
+    QCOMPARE(widget->lowBoxFont(16, cellWidth).pixelSize(), int(Widget::lowBoxPixels));
+    QVERIFY(!isCondensed(widget->lowBoxFont(16, cellWidth)));
     const QSize hint = widget->sizeHint();
     QVERIFY(hint.width() <= cellWidth);
     cell.setFixedSize(cellWidth, 16);
@@ -785,8 +797,10 @@ void TestWidget::sixDockNarrowBox()
         const int right = left + metrics.boundingRect(rate->text().trimmed()).right();
         QVERIFY2(rate->mapTo(widget, QPoint(right, 0)).x() < box->width(), name);
     }
+    // The text keeps its height, set narrower.
     QCOMPARE(QFontInfo(label(*widget, "label_down")->font()).pixelSize(),
-             int(Widget::smallestTextPixels));
+             int(Widget::lowBoxPixels));
+    QVERIFY(isCondensed(label(*widget, "label_down")->font()));
 
     // The dock's size changes: it lays the box out from the hint again.
     box->setFixedSize(hint.width(), 16);
@@ -796,6 +810,47 @@ void TestWidget::sixDockNarrowBox()
     verifyReadable(widget, widget->rect());
     QCOMPARE(QFontInfo(label(*widget, "label_down")->font()).pixelSize(),
              int(Widget::lowBoxPixels));
+    QVERIFY(!isCondensed(label(*widget, "label_down")->font()));
+}
+
+// In fashion mode the 6.0 dock boxes the item 16 pixels high where it measures while its row
+// of plugins is not laid out (after a move to another edge), and keeps that box until the
+// row's size changes: the item shows both rates on two lines of 7 pixels inside it, and takes
+// its hint again when the box grows.
+void TestWidget::sixDockLowBox()
+{
+    Fixture counters;
+    unsigned long long total = 1000000;
+    counters.write(netDev(total, total));
+    QWidget cell;
+    auto *box = new QWidget(&cell);
+    auto *widget = new Widget(box, counters.path);
+    widget->setLowRow(true);
+    widget->setTemperatureStatus(false);
+    widget->changeIconMultiple(Widget::iconDivisor);
+    const QSize hint = widget->sizeHint();
+    QCOMPARE(hint.height(), int(ItemLayout::lowestRow));
+    widget->setFixedSize(hint); // as the dock fixed it at the other edge's show
+    box->setFixedSize(hint.width(), Widget::smallestBox);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QCoreApplication::sendPostedEvents();
+
+    QCOMPARE(widget->size(), box->size());
+    showRate(*widget, counters, total, 999u << 20);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(widget->arrangement(), Widget::Arrangement::Row);
+    verifyBothRates(widget);
+    verifyReadable(widget, widget->rect());
+    for (const char *name : {"label_up", "label_down"})
+        QCOMPARE(QFontInfo(label(*widget, name)->font()).pixelSize(), int(Widget::lowBoxPixels));
+
+    // The row's size changes: the dock lays the box out from the hint again.
+    box->setFixedSize(hint);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(widget->size(), hint);
+    verifyBothRates(widget);
+    verifyReadable(widget, widget->rect());
 }
 
 // The newest dock's loader takes the item into a window of its own with 4 pixels around it,
