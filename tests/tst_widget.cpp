@@ -754,37 +754,50 @@ void TestWidget::sixDock()
     verifyBothRates(widget);
 }
 
+// The item in fashion mode, in a box inside a dock's cell, as the 6.0 dock holds it.
+struct BoxedFashionItem
+{
+    BoxedFashionItem()
+    {
+        counters.write(netDev(total, total));
+        widget = new Widget(box, counters.path);
+        widget->setLowRow(true);
+        widget->setTemperatureStatus(false);
+        widget->changeIconMultiple(Widget::iconDivisor);
+    }
+
+    Fixture counters;
+    unsigned long long total = 1000000;
+    QWidget cell;
+    QWidget *box = new QWidget(&cell);
+    Widget *widget = nullptr;
+};
+
 // On a side edge the 6.0 dock falls back to a 30 pixel box where it measures while its window
 // is not laid out, and keeps it until its size changes: the item shows narrower text, whole
 // inside that box, and takes its hint again when the box grows.
 void TestWidget::sixDockNarrowBox()
 {
-    Fixture counters;
-    unsigned long long total = 1000000;
-    counters.write(netDev(total, total));
-    QWidget cell;
-    auto *box = new QWidget(&cell);
-    auto *widget = new Widget(box, counters.path);
+    BoxedFashionItem item;
+    QWidget *box = item.box;
+    Widget *widget = item.widget;
     widget->setSideRowHeight(16);
     widget->setOrientation(Qt::Vertical);
-    widget->setLowRow(true);
-    widget->setTemperatureStatus(false);
-    widget->changeIconMultiple(Widget::iconDivisor);
     const int cellWidth = 56; // a 70 pixel dock's
     widget->setSideCellWidth(cellWidth);
     QCOMPARE(widget->lowBoxFont(16, cellWidth).pixelSize(), int(Widget::lowBoxPixels));
     QVERIFY(!isCondensed(widget->lowBoxFont(16, cellWidth)));
     const QSize hint = widget->sizeHint();
     QVERIFY(hint.width() <= cellWidth);
-    cell.setFixedSize(cellWidth, 16);
+    item.cell.setFixedSize(cellWidth, 16);
     widget->setFixedSize(47, 16); // the top edge's hint, fixed when the dock moved
     box->setFixedSize(30, 16);
-    cell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    item.cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&item.cell));
     QCoreApplication::sendPostedEvents();
 
     QVERIFY(widget->width() < hint.width());
-    showRate(*widget, counters, total, 999u << 20);
+    showRate(*widget, item.counters, item.total, 999u << 20);
     QCoreApplication::sendPostedEvents();
     verifyBothRates(widget);
     verifyReadable(widget, widget->rect());
@@ -819,25 +832,19 @@ void TestWidget::sixDockNarrowBox()
 // its hint again when the box grows.
 void TestWidget::sixDockLowBox()
 {
-    Fixture counters;
-    unsigned long long total = 1000000;
-    counters.write(netDev(total, total));
-    QWidget cell;
-    auto *box = new QWidget(&cell);
-    auto *widget = new Widget(box, counters.path);
-    widget->setLowRow(true);
-    widget->setTemperatureStatus(false);
-    widget->changeIconMultiple(Widget::iconDivisor);
+    BoxedFashionItem item;
+    QWidget *box = item.box;
+    Widget *widget = item.widget;
     const QSize hint = widget->sizeHint();
     QCOMPARE(hint.height(), int(ItemLayout::lowestRow));
     widget->setFixedSize(hint); // as the dock fixed it at the other edge's show
     box->setFixedSize(hint.width(), Widget::smallestBox);
-    cell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    item.cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&item.cell));
     QCoreApplication::sendPostedEvents();
 
     QCOMPARE(widget->size(), box->size());
-    showRate(*widget, counters, total, 999u << 20);
+    showRate(*widget, item.counters, item.total, 999u << 20);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(widget->arrangement(), Widget::Arrangement::Row);
     verifyBothRates(widget);
