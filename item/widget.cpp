@@ -267,31 +267,28 @@ int Widget::columnHeight(int width) const
     return ItemLayout::columnHeight(width, parts(), columnRateHeight(width));
 }
 
-void Widget::setOrientation(Qt::Orientation orientation)
+template<typename T> void Widget::changeDockState(T ItemLayout::*field, T value)
 {
-    if (orientation == dockLayout.orientation)
+    if (dockLayout.*field == value)
         return;
     const QSize before = sizeHint();
-    dockLayout.orientation = orientation;
+    dockLayout.*field = value;
     followHint(before);
+}
+
+void Widget::setOrientation(Qt::Orientation orientation)
+{
+    changeDockState(&ItemLayout::orientation, orientation);
 }
 
 void Widget::setLowRow(bool low)
 {
-    if (low == dockLayout.lowRow)
-        return;
-    const QSize before = sizeHint();
-    dockLayout.lowRow = low;
-    followHint(before);
+    changeDockState(&ItemLayout::lowRow, low);
 }
 
 void Widget::setSideRowHeight(int height)
 {
-    if (height == dockLayout.sideRowHeight)
-        return;
-    const QSize before = sizeHint();
-    dockLayout.sideRowHeight = height;
-    followHint(before);
+    changeDockState(&ItemLayout::sideRowHeight, height);
 }
 
 void Widget::setDockThickness(int thickness, int margin)
@@ -336,22 +333,21 @@ void Widget::dropStaleFix()
     // The 6.0 dock falls back to a smaller box where it measures while its window is not
     // laid out, and keeps it until its size changes: narrower on a side edge, 16 pixels high
     // in fashion mode's row. The item takes the row it asks for in a box that small.
-    if (inSideRow() && box && box->width() > 0 && box->width() < target.width())
-        target.setWidth(rowWidth(target.height(), RateText::Shape::OneLine, box->width()));
-    if (inLowDockRow() && box && box->height() > 0 && box->height() < target.height())
-        target = QSize(qMin(target.width(), box->width()), box->height());
+    if (inLowBox() && box && !box->size().isEmpty()) {
+        if (box->height() < target.height())
+            target.setHeight(box->height());
+        if (box->width() < target.width())
+            target.setWidth(rowWidth(target.height(), RateText::Shape::OneLine, box->width()));
+    }
     if (!isWindow() && minimumSize() == maximumSize() && minimumSize() != target)
         setFixedSize(target);
 }
 
-bool Widget::inSideRow() const
+bool Widget::inLowBox() const
 {
-    return dockLayout.orientation == Qt::Vertical && dockLayout.sideRowHeight > 0;
-}
-
-bool Widget::inLowDockRow() const
-{
-    return dockLayout.orientation == Qt::Horizontal && dockLayout.lowRow;
+    if (dockLayout.orientation == Qt::Vertical)
+        return dockLayout.sideRowHeight > 0;
+    return dockLayout.lowRow;
 }
 
 void Widget::arrange(QSize size)
@@ -636,7 +632,7 @@ void Widget::watchBox()
 
 bool Widget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == box && event->type() == QEvent::Resize && (inSideRow() || inLowDockRow()))
+    if (watched == box && event->type() == QEvent::Resize && inLowBox())
         dropStaleFix();
     return QWidget::eventFilter(watched, event);
 }

@@ -154,9 +154,11 @@ private:
     // its hint, no wider (on a side edge) or higher (in a dock's low row) than the box that
     // holds it.
     void dropStaleFix();
-    // In a side edge's low box; in the row of a dock's own for its plugins (fashion mode).
-    bool inSideRow() const;
-    bool inLowDockRow() const;
+    // In a low box of a dock's: a side edge's row, or the row a dock keeps for its plugins
+    // (fashion mode).
+    bool inLowBox() const;
+    // Sets one part of the dock's state and follows the hint it gives.
+    template<typename T> void changeDockState(T ItemLayout::*field, T value);
     // Follows the size of the widget that holds the item.
     void watchBox();
     // Puts each rate under its arrow (a column) or both rates beside both arrows (a row).

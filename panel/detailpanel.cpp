@@ -84,18 +84,15 @@ void DetailPanel::take(unsigned long long upload, unsigned long long download)
     if (!isVisible())
         return;
     rows.update(listing, sampler->lastElapsedMs(), sampler->counting());
-    update();
-    graphWidget->update();
+    update(); // and the graph, its child, with it
 }
 
 void DetailPanel::restart()
 {
     ring.clear();
     rows.clear();
-    if (isVisible()) {
+    if (isVisible())
         update();
-        graphWidget->update();
-    }
 }
 
 void DetailPanel::showEvent(QShowEvent *event)
